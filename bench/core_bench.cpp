@@ -69,15 +69,16 @@ void BM_WriteExport(benchmark::State& state) {
   table[9].enabled = 1;
   deriveLabels(table, log.fieldCount);
   const std::string out = files->file("log1m.dif");
-  // Threads: the argument; 0 lets the export choose (the hardware's count).
-  const RowWriterTuning tuning{static_cast<int>(state.range(0))};
+  // Helper threads: the argument; -1 lets the export choose (by the hardware).
+  PipelineTuning tuning;
+  tuning.helpers = static_cast<int>(state.range(0));
   for (auto _ : state) {
     writeExport(benchLog(), out, table, log.fieldCount, log.dataRows, [](int32_t) {}, &err,
                 tuning);
   }
   std::filesystem::remove(out);
 }
-BENCHMARK(BM_WriteExport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteExport)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Load and rewrite of a settings file with 100,000 keys in 10,000 groups.
 void BM_SettingsFile100k(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "file_system.h"
+#include "log_survey.h"
 #include "paths.h"
 
 namespace quorvel {
@@ -18,105 +19,96 @@ ProgressCallback rowsProgress(const ConversionProgress& progress, size_t expecte
   return [&progress, expected](int32_t written) { progress(written, expected); };
 }
 
-// The log read whole (from where file is), then exported from memory. prepared: prepare was
-// already called (on an earlier reading of the same log).
-ConversionFailure convertWhole(ProgramState& state, InputFile& file, bool prepared,
-                               const PrepareExport& prepare, const ConversionProgress& progress,
-                               const RowWriterTuning& tuning, std::string* err) {
-  if (prepared) {
-    // The names the header gives are already in the table, and prepare may have changed
-    // them: this reading changes nothing but the rows.
-    ChannelTable untouched = state.channelTable;
+// Reads the opened log whole into state, again (from the channel table as it was) while its
+// state at the end differs from its state at the start.
+bool readWhole(InputFile& file, ProgramState& state, const FaultSeams* seams, std::string* err) {
+  const ChannelTable before = state.channelTable;
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    FileState start, end;
+    if (!file.state(&start, err)) return false;
     state.log = LogData();
-    if (!readLog(file, state.log, untouched, err)) return ConversionFailure::kLog;
-  } else {
-    if (!readLog(file, state.log, state.channelTable, err)) return ConversionFailure::kLog;
-    if (prepare && !prepare(state, err)) return ConversionFailure::kPrepare;
+    state.channelTable = before;
+    if (!readLog(file, state.log, state.channelTable, err, seams)) return false;
+    if (!file.state(&end, err)) return false;
+    if (end == start) return true;
   }
+  state.log = LogData();
+  if (err) *err = kLogChanged;
+  return false;
+}
+
+// The log read whole, then exported from memory: the window's way.
+ConversionFailure convertWhole(ProgramState& state, InputFile& file, const PrepareExport& prepare,
+                               const ConversionProgress& progress,
+                               const ConversionTuning& tuning, std::string* err) {
+  if (!readWhole(file, state, &tuning.seams, err)) return ConversionFailure::kLog;
   file.close();
+  if (prepare && !prepare(state, err)) return ConversionFailure::kPrepare;
   deriveLabels(state.channelTable, state.log.fieldCount);
   setExportPath(state);
+  PipelineTuning pipeline = tuning.pipeline;
+  pipeline.seams = tuning.seams;
   if (!writeExport(state.logPath, state.exportPath, state.channelTable, state.log.fieldCount,
                    state.log.dataRows, rowsProgress(progress, state.log.dataRows.size()), err,
-                   tuning))
+                   pipeline))
     return ConversionFailure::kExport;
   return ConversionFailure::kNone;
 }
 
-// What streaming came to.
-enum class Streamed { kDone, kFailed, kReadAgain };
-
-// Reads the log on its own thread while its rows are written; kReadAgain when no thread can
-// be started or when the rows read need a VECTORS number of another length than the lines
-// counted (the log changed while it was read).
-Streamed convertStreamed(ProgramState& state, InputFile& file,
-                         const PrepareExport& prepare, const ConversionProgress& progress,
-                         const ConversionTuning& tuning, bool* prepared,
-                         ConversionFailure* failure, std::string* err) {
-  LogStream stream(file, state.log, state.channelTable, tuning.stream);
-  auto failed = [&](ConversionFailure step) {
-    *failure = step;
-    return Streamed::kFailed;
-  };
-  if (!stream.start(err)) return Streamed::kReadAgain;
-  if (!stream.waitForHeader(err)) return failed(ConversionFailure::kLog);
-  if (prepare && !prepare(state, err)) return failed(ConversionFailure::kPrepare);
-  *prepared = true;
-  deriveLabels(state.channelTable, state.log.fieldCount);
-  setExportPath(state);
-  const int32_t fieldCount = state.log.fieldCount;
-  if (!exportAllowed(state.logPath, state.exportPath, fieldCount, err))
-    return failed(ConversionFailure::kExport);
-  int32_t startTimeMs = 0;
-  if (!stream.waitForStartTime(&startTimeMs, err)) return failed(ConversionFailure::kLog);
-
-  AtomicOutputFile out;
-  std::string reason;
-  if (!out.create(state.exportPath, &reason)) {
-    if (err) *err = "cannot create the export: " + reason;
-    return failed(ConversionFailure::kExport);
+// Count, then stream (see convertLogFile), from the start again while the log changes.
+ConversionFailure convertCounted(ProgramState& state, InputFile& file,
+                                 const PrepareExport& prepare, const ConversionProgress& progress,
+                                 const ConversionTuning& tuning, std::string* err) {
+  const ChannelTable initialTable = state.channelTable;
+  const std::string initialExportPath = state.exportPath;
+  PipelineTuning pipeline = tuning.pipeline;
+  pipeline.seams = tuning.seams;
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    state.channelTable = initialTable;
+    state.log = LogData();
+    state.exportPath = initialExportPath;
+    LogSurvey survey;
+    if (!surveyLog(file, state.log, state.channelTable, tuning.rows.readBlock, tuning.seams,
+                   &survey, err)) {
+      if (survey.changed) continue;
+      return ConversionFailure::kLog;
+    }
+    if (prepare && !prepare(state, err)) return ConversionFailure::kPrepare;
+    deriveLabels(state.channelTable, state.log.fieldCount);
+    setExportPath(state);
+    LogRows rows(file, state.log, survey.rows, tuning.rows, tuning.seams);
+    // Kept only when the file is still as the survey found it.
+    auto unchanged = [&] {
+      FileState now;
+      return file.state(&now, nullptr) && now == survey.file;
+    };
+    std::string why;
+    switch (writeExportFile(state.logPath, state.exportPath, state.channelTable,
+                            state.log.fieldCount, survey.rows, survey.startTimeMs, rows,
+                            rowsProgress(progress, survey.rows), pipeline, unchanged, &why)) {
+      case ExportOutcome::kWritten:
+        return ConversionFailure::kNone;
+      case ExportOutcome::kNotCommitted:
+        continue;
+      case ExportOutcome::kRowsFailed:
+        if (rows.changed() || why == kLogChanged) continue;
+        if (err) *err = why;
+        return ConversionFailure::kLog;
+      case ExportOutcome::kFailed:
+        if (err) *err = why;
+        return ConversionFailure::kExport;
+    }
   }
-  // Rows are formatted from now on. They are written once the lines are counted, after a
-  // beginning as long as the one for the rows counted; the beginning itself is written last,
-  // for the rows read.
-  size_t expectedRows = 0;
-  size_t headLength = 0;
-  auto placeRows = [&](std::string* why) {
-    if (!stream.waitForRowCount(&expectedRows, why)) return false;
-    headLength = exportHead(state.channelTable, fieldCount, expectedRows).size();
-    return out.startAt(headLength, why);
-  };
-  ProgressCallback rowsWritten;
-  if (progress) rowsWritten = [&](int32_t written) { progress(written, expectedRows); };
-  const bool written =
-      writeRowRuns(out, stream, exportedFieldNumbers(state.channelTable, fieldCount),
-                   exportRowFields(fieldCount), startTimeMs, placeRows, rowsWritten, tuning.rows,
-                   &reason);
-  size_t rows = 0;
-  if (!stream.result(&rows, err)) return failed(ConversionFailure::kLog);
-  if (!written) {
-    if (err) *err = exportWriteError(reason);
-    return failed(ConversionFailure::kExport);
-  }
-  const std::string head = exportHead(state.channelTable, fieldCount, rows);
-  if (head.size() != headLength) return Streamed::kReadAgain;
-  if (!out.writeAt(0, head.data(), head.size(), &reason)) {
-    if (err) *err = "cannot write the export: " + reason;
-    return failed(ConversionFailure::kExport);
-  }
-  if (!out.commit(&reason)) {
-    if (err) *err = "cannot save the export: " + reason;
-    return failed(ConversionFailure::kExport);
-  }
-  return Streamed::kDone;
+  if (err) *err = kLogChanged;
+  return ConversionFailure::kLog;
 }
 
 }  // namespace
 
-bool readLogFile(ProgramState& state, std::string* err) {
+bool readLogFile(ProgramState& state, std::string* err, const FaultSeams* seams) {
   InputFile file;
   if (!openLog(state.logPath, &file, err)) return false;
-  return readLog(file, state.log, state.channelTable, err);
+  return readWhole(file, state, seams, err);
 }
 
 bool exportLog(ProgramState& state, const ProgressCallback& progress, std::string* err) {
@@ -132,29 +124,9 @@ ConversionFailure convertLogFile(ProgramState& state, const PrepareExport& prepa
   InputFile file;
   if (!openLog(state.logPath, &file, err)) return ConversionFailure::kLog;
   uint64_t size = 0;
-  const bool sized = file.size(&size, nullptr);
-  bool prepared = false;
-  if (sized && size >= tuning.streamFrom) {
-    ConversionFailure failure = ConversionFailure::kNone;
-    Streamed streamed;
-    try {
-      streamed = convertStreamed(state, file, prepare, progress, tuning, &prepared,
-                                 &failure, err);
-    } catch (const std::bad_alloc&) {
-      if (err) *err = "not enough memory";
-      return ConversionFailure::kExport;
-    }
-    if (streamed == Streamed::kDone) return ConversionFailure::kNone;
-    if (streamed == Streamed::kFailed) return failure;
-    // Read again from the start, whole.
-    if (!file.rewind(err)) return ConversionFailure::kLog;
-  }
-  try {
-    return convertWhole(state, file, prepared, prepare, progress, tuning.rows, err);
-  } catch (const std::bad_alloc&) {
-    if (err) *err = "not enough memory";
-    return ConversionFailure::kLog;
-  }
+  if (file.size(&size, nullptr) && size >= tuning.streamFrom)
+    return convertCounted(state, file, prepare, progress, tuning, err);
+  return convertWhole(state, file, prepare, progress, tuning, err);
 }
 
 }  // namespace quorvel

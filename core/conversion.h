@@ -7,16 +7,22 @@
 #include <functional>
 #include <string>
 
-#include "data_rows.h"
 #include "dif_export.h"
-#include "log_stream.h"
+#include "fault_seams.h"
+#include "log_rows.h"
 #include "program_state.h"
+#include "row_pipeline.h"
 
 namespace quorvel {
 
-// Opens the log at state.logPath, reads it into state (names and labels of its channels
-// included) and closes it. Returns false with *err (the reason) when it cannot be read.
-bool readLogFile(ProgramState& state, std::string* err);
+// How often a log that changes while it is read is read again before it is given up.
+inline constexpr int kReadAttempts = 3;
+
+// Opens the log at state.logPath, reads it into state (names of its channels included) and
+// closes it. A log that changes while it is read (as far as its size and times tell) is read
+// again, up to kReadAttempts times in all, with the channel table as it was before. Returns
+// false with *err (the reason; kLogChanged when it never held still) when it cannot be read.
+bool readLogFile(ProgramState& state, std::string* err, const FaultSeams* seams = nullptr);
 
 // Derives the label of every entry in use, sets state.exportPath when it is empty (beside the
 // log) and writes the export. Returns false with *err (the reason) on failure.
@@ -24,11 +30,11 @@ bool exportLog(ProgramState& state, const ProgressCallback& progress, std::strin
 
 // Called by convertLogFile once the log's header has been read (fieldCount, headerLine and
 // the channel names are in state) and before anything is written: applies what the export
-// should follow (settings, state.exportPath). Returns false with *err to convert nothing.
+// should follow (settings, state.exportPath). Called again, with the table as it was before,
+// when the log changed and is read again. Returns false with *err to convert nothing.
 using PrepareExport = std::function<bool(ProgramState& state, std::string* err)>;
 
-// Progress of a conversion: rows written so far, and the rows the log holds (for a log read
-// while written: as its lines were counted, which a log growing meanwhile may outrun).
+// Progress of a conversion: rows written so far, and the rows the log holds.
 using ConversionProgress = std::function<void(int32_t rowsWritten, size_t rowsExpected)>;
 
 // Which step of convertLogFile failed.
@@ -41,20 +47,24 @@ enum class ConversionFailure {
 
 // How convertLogFile shares out its work; the bytes never depend on it.
 struct ConversionTuning {
-  uint64_t streamFrom = 4 << 20;  // logs of at least this many bytes are read while written
-  LogStreamTuning stream;
-  RowWriterTuning rows;
+  uint64_t streamFrom = 4 << 20;  // logs of at least this many bytes are read twice, not held
+  LogRowsTuning rows;             // how such a log is read and cut into runs
+  PipelineTuning pipeline;        // how many threads format and read ahead
+  FaultSeams seams;               // for tests: thread starts and reads that fail
 };
 
 // For the command-line converter: reads the log at state.logPath and writes its export, the
-// same bytes as readLogFile, prepare and exportLog in a row. A large log is read on a thread
-// of its own while its rows are formatted and written (its lines counted on another, for the
-// header's row count), so that only a few runs of rows are in memory at a time and
-// state.log.dataRows stays empty; rows before the first one with a time wait in memory. A
-// small log is read whole first. Should the rows read need a row count of another length than
-// the lines counted (the log changed while it was read), the log is read again, whole. Nothing
-// is left behind on failure; state.exportPath is set (beside the log) when prepare leaves it
-// empty.
+// same bytes as readLogFile, prepare and exportLog in a row.
+//
+// A small log is read whole first. A large one is counted, then streamed: a first reading
+// (log_survey) finds the header, the start time and the number of rows, prepare runs, the
+// export's head is written; a second reading (log_rows) hands the rows on in runs to be
+// formatted and written in order (row_pipeline), so that only a few runs are in memory at a
+// time and state.log.dataRows stays empty. The export is kept only when the second reading
+// gave the header and exactly the rows counted and the file's state is unchanged at the end;
+// otherwise everything starts over from the first reading, up to kReadAttempts times, then
+// fails with kLogChanged. Nothing is left behind on failure, and an earlier export stays as
+// it was; state.exportPath is set (beside the log) when prepare leaves it empty.
 ConversionFailure convertLogFile(ProgramState& state, const PrepareExport& prepare,
                                  const ConversionProgress& progress, std::string* err,
                                  const ConversionTuning& tuning = {});

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "channel_settings.h"
@@ -43,14 +46,14 @@ struct Converted {
 
 // The window's way: the log read whole, then exported from memory, with channel 2 turned off
 // where the log has one (a change made after the header is known).
-Converted readThenExport(const std::string& log) {
+Converted readThenExport(const std::string& log, bool channel2Off = true) {
   ProgramState state = stateFor(log);
   Converted result;
   if (!readLogFile(state, &result.err)) {
     result.failure = ConversionFailure::kLog;
     return result;
   }
-  if (state.log.fieldCount > 2) state.channelTable[2].enabled = 0;
+  if (channel2Off && state.log.fieldCount > 2) state.channelTable[2].enabled = 0;
   if (!exportLog(state, [&](int32_t rows) { result.progress.push_back(rows); }, &result.err))
     result.failure = ConversionFailure::kExport;
   result.bytes = readFile(state.exportPath);
@@ -119,19 +122,18 @@ std::vector<LogCase> logCases() {
   };
 }
 
-// Reading while writing gives the bytes and progress of reading first, however the log is cut
-// into blocks and runs and however many threads format it.
+// Counting, then streaming gives the bytes and progress of reading first, however the log is
+// cut into blocks and runs and however many threads share the work.
 TEST(ConvertLogFile, SameBytesAsReadingWholeThenExporting) {
   std::vector<ConversionTuning> tunings;
   for (size_t readBlock : {1, 7, 4096}) {
     for (size_t runRows : {1, 3, 1000}) {
       ConversionTuning tuning = streamingAlways();
-      tuning.stream.readBlock = readBlock;
-      tuning.stream.countBlock = readBlock == 1 ? 5 : readBlock * 3;
-      tuning.stream.runRows = runRows;
-      tuning.stream.runBytes = runRows == 3 ? 64 : 1 << 20;
-      tuning.stream.runsAhead = runRows == 1 ? 1 : 16;
-      tuning.rows.threads = runRows == 1 ? 1 : runRows == 3 ? 2 : 3;
+      tuning.rows.readBlock = readBlock;
+      tuning.rows.runRows = runRows;
+      tuning.rows.runBytes = runRows == 3 ? 64 : 1 << 20;
+      tuning.pipeline.runsInFlight = runRows == 1 ? 1 : runRows == 3 ? 2 : 8;
+      tuning.pipeline.helpers = readBlock == 1 ? 0 : runRows == 3 ? 1 : 3;
       tunings.push_back(tuning);
     }
   }
@@ -197,35 +199,165 @@ TEST(ConvertLogFile, FailuresSayWhichStep) {
   EXPECT_EQ(readFile(dir.file("log.csv")), "\"Time\"\n1\nz\n");
 }
 
-#ifndef _WIN32  // POSIX only: ALogThatGrowsWhileReadIsReadAgain
-// The log grows after its lines were counted (another program appending to it, which a POSIX
-// advisory lock does not stop; Windows holds the log unshared, so none can): the rows read then need a longer VECTORS number than the
-// count gave, and the log is read again.
-TEST(ConvertLogFile, ALogThatGrowsWhileReadIsReadAgain) {
+// A log of rows numbered from first on, each with a time, and a last line.
+std::string numberedLog(const std::string& header, int rows, int first = 0) {
+  std::string text = header;
+  for (int i = first; i < first + rows; ++i)
+    text += "12:00:" + std::to_string(10 + i % 40) + ".000," + std::to_string(i) + ",2\n";
+  return text + "end\n";
+}
+
+// The converter's tunings on both of its ways, with tiny blocks and runs: many reads, many
+// runs, many progress calls.
+std::vector<std::pair<const char*, ConversionTuning>> bothWays() {
+  ConversionTuning counted = streamingAlways();
+  counted.rows.readBlock = 512;
+  counted.rows.runRows = 50;
+  counted.pipeline.helpers = 2;
+  ConversionTuning whole;
+  whole.streamFrom = uint64_t{1} << 40;
+  return {{"counted, then streamed", counted}, {"read whole", whole}};
+}
+
+// Threads that cannot be started mean fewer threads, or none: every row is still written, on
+// the calling thread if need be, whichever start fails.
+TEST(ConvertLogFile, ThreadsThatCannotStartMeanFewerThreads) {
   TempDir dir;
-  // The header comes late, so that the lines are counted long before prepare runs.
-  std::string text(1 << 20, '\n');
-  text += "\"Time\",\"A\"\n";
-  text += repeated("12:00:00.000,1\n", 50);
+  const std::string text = numberedLog("\"T\",\"A\",\"B\"\n", 3000);
   writeFile(dir.file("log.csv"), text);
-  const std::string more = repeated("12:00:01.000,2\n", 2000);
-  ProgramState state = stateFor(dir.file("log.csv"));
-  ConversionTuning tuning = streamingAlways();
-  tuning.stream.readBlock = 64;
-  tuning.stream.countBlock = 4 << 20;
-  // The rows are held back (a run of one row ahead at most) until prepare has returned.
-  tuning.stream.runRows = 1;
-  tuning.stream.runsAhead = 1;
-  auto append = [&](ProgramState&, std::string*) {
-    std::ofstream(dir.file("log.csv"), std::ios::binary | std::ios::app) << more;
-    return true;
+  const Converted expected = readThenExport(dir.file("log.csv"));
+  ASSERT_EQ(expected.failure, ConversionFailure::kNone);
+  for (auto [way, tuning] : bothWays()) {
+    tuning.pipeline.helpers = 3;
+    tuning.pipeline.storedRunRows = 100;  // the whole way starts helpers too
+    for (int failing = 0; failing <= 6; ++failing) {  // 0: every start fails
+      SCOPED_TRACE(std::string(way) + ", failing start " + std::to_string(failing));
+      int starts = 0;
+      tuning.seams.threadStart = [&] { return failing != 0 && ++starts != failing; };
+      std::filesystem::remove(dir.file("log.dif"));
+      const Converted got = convert(dir.file("log.csv"), tuning);
+      ASSERT_EQ(got.failure, ConversionFailure::kNone) << got.err;
+      EXPECT_TRUE(got.bytes == expected.bytes);
+      EXPECT_EQ(got.progress, expected.progress);
+    }
+  }
+}
+
+// A read that fails is reported against the log, whichever read it is, and the earlier
+// export stays as it was with nothing beside it.
+TEST(ConvertLogFile, AFailingReadIsReportedAndKeepsTheEarlierExport) {
+  TempDir dir;
+  writeFile(dir.file("log.csv"), numberedLog("\"T\",\"A\",\"B\"\n", 300));
+  for (const auto& [way, base] : bothWays()) {
+    // Every read of a successful conversion, counted first.
+    ConversionTuning tuning = base;
+    int reads = 0;
+    tuning.seams.read = [&] { return ++reads > 0; };
+    ASSERT_EQ(convert(dir.file("log.csv"), tuning).failure, ConversionFailure::kNone);
+    const int total = reads;
+    ASSERT_GE(total, 2) << way;
+    for (int failing = 1; failing <= total; ++failing) {
+      SCOPED_TRACE(std::string(way) + ", failing read " + std::to_string(failing) + " of " +
+                   std::to_string(total));
+      writeFile(dir.file("log.dif"), "earlier export");
+      reads = 0;
+      tuning.seams.read = [&] { return ++reads != failing; };
+      const Converted got = convert(dir.file("log.csv"), tuning);
+      EXPECT_EQ(got.failure, ConversionFailure::kLog);
+      EXPECT_EQ(got.err, "input/output error");
+      EXPECT_TRUE(readFile(dir.file("log.dif")) == "earlier export");
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
+    }
+  }
+}
+
+#ifndef _WIN32  // POSIX only: another program cannot write a log that Windows holds unshared
+// Changes another program makes to the log while it is converted: the export is of the log as
+// it is once it holds still, or, when it never does, none at all ("changed while it was
+// read") with the earlier export kept. Never rows of one state under the head of another.
+TEST(ConvertLogFile, ALogThatChangesWhileReadIsReadAgainOrRefused) {
+  const std::string header = "\"T\",\"A\",\"B\"\n";
+  const std::string original = numberedLog(header, 1000);
+  struct Change {
+    const char* what;
+    std::function<void(const std::string& path)> make;
   };
-  std::string err;
-  ASSERT_EQ(convertLogFile(state, append, nullptr, &err, tuning), ConversionFailure::kNone) << err;
-  const std::string bytes = readFile(dir.file("log.dif"));
-  EXPECT_NE(bytes.find("VECTORS\r\n0,2061\r\n"), std::string::npos);
-  EXPECT_TRUE(bytes == readThenExport(dir.file("log.csv")).bytes);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
+  const std::vector<Change> changes = {
+      {"cut short", [&](const std::string& path) {
+         std::filesystem::resize_file(path, original.size() / 3);
+       }},
+      {"rewritten, same size", [&](const std::string& path) {
+         std::string text = original;
+         text.replace(text.find("12:00:11"), 8, "12:00:59");
+         std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << text;
+       }},
+      {"another header", [&](const std::string& path) {
+         writeFile(path, numberedLog("\"T\",\"X\",\"Y\",\"Z\"\n", 1000));
+       }},
+      {"appended to", [&](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::app) << numberedLog("", 500, 7);
+       }},
+  };
+  for (const Change& change : changes) {
+    for (const auto& [way, tuning] : bothWays()) {
+      // Made at every chance from the progress callback (while rows are written) or from a
+      // read (before the log's last block, or, read whole, after it).
+      for (const char* when : {"progress", "read"}) {
+        for (bool always : {false, true}) {
+          SCOPED_TRACE(std::string(change.what) + ", " + way + ", from " + when +
+                       (always ? ", every time" : ", once"));
+          TempDir dir;
+          const std::string log = dir.file("log.csv");
+          writeFile(log, original);
+          // An old time, so that a change within the same clock tick still shows.
+          std::filesystem::last_write_time(log, std::filesystem::file_time_type::clock::now() -
+                                                    std::chrono::hours(24));
+          writeFile(dir.file("log.dif"), "earlier export");
+          int chances = 0, made = 0;
+          auto chance = [&] {
+            ++chances;
+            if (always || chances == 2) {
+              ++made;
+              if (always) writeFile(log, original);  // each change from the original state
+              change.make(log);
+            }
+          };
+          ConversionTuning changing = tuning;
+          if (std::string(when) == "read") changing.seams.read = [&] { chance(); return true; };
+          ProgramState state = stateFor(log);
+          std::string err;
+          ConversionProgress progress;
+          if (std::string(when) == "progress") progress = [&](int32_t, size_t) { chance(); };
+          const ConversionFailure failure = convertLogFile(state, nullptr, progress, &err, changing);
+          ASSERT_GT(made, 0);
+          const bool readBeforeChanged =
+              std::string(way) == "read whole" && std::string(when) == "progress";
+          if (readBeforeChanged) {
+            // Read whole, the log is in memory before the first row is written: the export
+            // is of the log as it was read.
+            ASSERT_EQ(failure, ConversionFailure::kNone) << err;
+            TempDir before;
+            writeFile(before.file("log.csv"), original);
+            EXPECT_TRUE(readFile(dir.file("log.dif")) ==
+                        readThenExport(before.file("log.csv"), false).bytes);
+          } else if (always) {
+            EXPECT_EQ(failure, ConversionFailure::kLog);
+            EXPECT_EQ(err, kLogChanged);
+            EXPECT_TRUE(readFile(dir.file("log.dif")) == "earlier export");
+          } else {
+            ASSERT_EQ(failure, ConversionFailure::kNone) << err;
+            ProgramState now = stateFor(log);
+            std::string bytes = readFile(dir.file("log.dif"));
+            ASSERT_TRUE(readLogFile(now, &err)) << err;
+            std::filesystem::remove(dir.file("log.dif"));
+            ASSERT_TRUE(exportLog(now, nullptr, &err)) << err;
+            EXPECT_TRUE(bytes == readFile(dir.file("log.dif")));
+          }
+          EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
+        }
+      }
+    }
+  }
 }
 #endif
 
@@ -239,8 +371,8 @@ TEST(ConvertLogFile, AFailingWriteLeavesNothingBehind) {
     int failedAsExpected = quorvel::testing::runWithFileSizeLimit(text.size() + 4096, [&] {
       ProgramState state = stateFor(dir.file("log.csv"));
       ConversionTuning tuning = streamingAlways();
-      tuning.stream.runRows = 100;
-      tuning.rows.threads = threads;
+      tuning.rows.runRows = 100;
+      tuning.pipeline.helpers = threads - 1;
       std::string err;
       ConversionFailure failure = convertLogFile(state, nullptr, nullptr, &err, tuning);
       return failure == ConversionFailure::kExport &&

@@ -1,5 +1,6 @@
 #include "dif_export.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "log_reader.h"
 #include "numbers.h"
 #include "one_line.h"
 
@@ -126,34 +128,6 @@ void writeDescriptorTuples(DifWriter& out, const ChannelTable& channelTable, int
   }
 }
 
-bool writeExportFile(const std::string& logPath, const std::string& exportPath,
-                     const ChannelTable& channelTable, int32_t fieldCount,
-                     const RowStore& dataRows, const ProgressCallback& progress,
-                     const RowWriterTuning& tuning, std::string* err) {
-  if (!exportAllowed(logPath, exportPath, fieldCount, err)) return false;
-  AtomicOutputFile file;
-  std::string reason;
-  if (!file.create(exportPath, &reason)) {
-    if (err) *err = "cannot create the export: " + reason;
-    return false;
-  }
-  const std::string head = exportHead(channelTable, fieldCount, dataRows.size());
-  if (!file.write(head.data(), head.size(), &reason)) {
-    if (err) *err = "cannot write the export: " + reason;
-    return false;
-  }
-  if (!writeDataRows(file, dataRows, exportedFieldNumbers(channelTable, fieldCount),
-                     exportRowFields(fieldCount), progress, tuning, &reason)) {
-    if (err) *err = exportWriteError(reason);
-    return false;
-  }
-  if (!file.commit(&reason)) {
-    if (err) *err = "cannot save the export: " + reason;
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool exportAllowed(const std::string& logPath, const std::string& exportPath,
@@ -191,10 +165,6 @@ std::vector<int> exportedFieldNumbers(const ChannelTable& channelTable, int32_t 
 
 int exportRowFields(int32_t fieldCount) { return fieldCount < 1 ? 1 : fieldCount; }
 
-std::string exportWriteError(const std::string& reason) {
-  return reason == "not enough memory" ? reason : "cannot write the export: " + reason;
-}
-
 int32_t exportColumnCount(const ChannelTable& channelTable, int32_t fieldCount) {
   int32_t count = 1;
   for (int k = 1; k <= lastChannel(fieldCount); ++k)
@@ -214,17 +184,70 @@ std::string columnTitle(const ChannelSettings& channel, bool isTimeColumn) {
   return channel.label + (isTimeColumn ? "(" : " (") + channel.unit + ")";
 }
 
+ExportOutcome writeExportFile(const std::string& logPath, const std::string& exportPath,
+                              const ChannelTable& channelTable, int32_t fieldCount,
+                              size_t rowCount, int32_t startTimeMs, RowSource& rows,
+                              const ProgressCallback& progress, const PipelineTuning& tuning,
+                              const std::function<bool()>& beforeCommit, std::string* err) {
+  try {
+    if (!exportAllowed(logPath, exportPath, fieldCount, err)) return ExportOutcome::kFailed;
+    AtomicOutputFile file;
+    std::string reason;
+    if (!file.create(exportPath, &reason)) {
+      if (err) *err = "cannot create the export: " + reason;
+      return ExportOutcome::kFailed;
+    }
+    const std::string head = exportHead(channelTable, fieldCount, rowCount);
+    if (!file.write(head.data(), head.size(), &reason)) {
+      if (err) *err = "cannot write the export: " + reason;
+      return ExportOutcome::kFailed;
+    }
+    const RowFormatter formatter(exportedFieldNumbers(channelTable, fieldCount),
+                                 exportRowFields(fieldCount), startTimeMs);
+    size_t written = 0;
+    switch (writeRows(file, rows, formatter, progress, tuning, &written, &reason)) {
+      case RowsFailure::kNone: break;
+      case RowsFailure::kSource:
+        if (err) *err = reason;
+        return ExportOutcome::kRowsFailed;
+      case RowsFailure::kFormat:
+        if (err) *err = reason;
+        return ExportOutcome::kFailed;
+      case RowsFailure::kWrite:
+        if (err) *err = "cannot write the export: " + reason;
+        return ExportOutcome::kFailed;
+    }
+    // The VECTORS number promised rowCount rows: an export with others is never kept.
+    if (written != rowCount) {
+      if (err) *err = kLogChanged;
+      return ExportOutcome::kRowsFailed;
+    }
+    if (beforeCommit && !beforeCommit()) return ExportOutcome::kNotCommitted;
+    if (!file.commit(&reason)) {
+      if (err) *err = "cannot save the export: " + reason;
+      return ExportOutcome::kFailed;
+    }
+    return ExportOutcome::kWritten;
+  } catch (const std::bad_alloc&) {
+    if (err) *err = "not enough memory";
+    return ExportOutcome::kFailed;
+  }
+}
+
 bool writeExport(const std::string& logPath, const std::string& exportPath,
                  const ChannelTable& channelTable, int32_t fieldCount, const RowStore& dataRows,
                  const ProgressCallback& progress, std::string* err,
-                 const RowWriterTuning& tuning) {
-  try {
-    return writeExportFile(logPath, exportPath, channelTable, fieldCount, dataRows, progress,
-                           tuning, err);
-  } catch (const std::bad_alloc&) {
-    if (err) *err = "not enough memory";
-    return false;
-  }
+                 const PipelineTuning& tuning) {
+  const size_t blockRows = std::max<size_t>(tuning.storedRunRows, 1);
+  int32_t startTimeMs = 0;
+  findStartTime(dataRows, &startTimeMs);
+  PipelineTuning shared = tuning;
+  // A log of a block or two is done sooner than threads are started.
+  if (shared.helpers < 0 && dataRows.size() < 2 * blockRows) shared.helpers = 0;
+  StoredRows rows(dataRows, blockRows);
+  return writeExportFile(logPath, exportPath, channelTable, fieldCount, dataRows.size(),
+                         startTimeMs, rows, progress, shared, nullptr, err) ==
+         ExportOutcome::kWritten;
 }
 
 }  // namespace quorvel

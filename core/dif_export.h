@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "channel_table.h"
-#include "data_rows.h"
+#include "row_pipeline.h"
 #include "row_store.h"
 
 namespace quorvel {
@@ -44,19 +44,33 @@ std::vector<int> exportedFieldNumbers(const ChannelTable& channelTable, int32_t 
 // The most fields a data row is split into for the export.
 int exportRowFields(int32_t fieldCount);
 
-// The reason given for a failure while the data rows were written.
-std::string exportWriteError(const std::string& reason);
+// How writeExportFile ended.
+enum class ExportOutcome {
+  kWritten,       // the export is in place
+  kRowsFailed,    // the rows' source failed: *err is its reason
+  kNotCommitted,  // beforeCommit said no: the export was complete but is not kept
+  kFailed,        // the export could not be written: *err says why
+};
 
-// Writes the export of the log at logPath to exportPath: entries 0 to fieldCount - 1 of the
-// channel table (labels already derived) and the data rows. A fieldCount above the table's
-// ten entries is refused. The file is written under a
-// temporary name and moved into place when complete, so a failure leaves any earlier export
-// untouched. Refuses an exportPath that is the log itself. The data rows are formatted on as
-// many threads as tuning says (the bytes are the same for any number); progress is called on
-// the calling thread. Returns false with *err on failure.
+// Writes the export of the log at logPath to exportPath: the head for rowCount data rows from
+// entries 0 to fieldCount - 1 of the channel table (labels already derived), then the rows
+// that rows gives, times written against startTimeMs (tuning says how many threads share the
+// work; the bytes are the same for any number), then moves the file into place once
+// beforeCommit (may be empty) agrees. The file is written under a temporary name, so any
+// failure leaves an earlier export untouched and nothing behind. Refused: a fieldCount above
+// the table's ten entries, an exportPath that is the log itself. Rows given other than
+// rowCount fail as kRowsFailed with kLogChanged. progress is called on the calling thread.
+ExportOutcome writeExportFile(const std::string& logPath, const std::string& exportPath,
+                              const ChannelTable& channelTable, int32_t fieldCount,
+                              size_t rowCount, int32_t startTimeMs, RowSource& rows,
+                              const ProgressCallback& progress, const PipelineTuning& tuning,
+                              const std::function<bool()>& beforeCommit, std::string* err);
+
+// writeExportFile for the rows in memory, with their start time: the window's export. Returns
+// false with *err on failure.
 bool writeExport(const std::string& logPath, const std::string& exportPath,
                  const ChannelTable& channelTable, int32_t fieldCount, const RowStore& dataRows,
                  const ProgressCallback& progress, std::string* err,
-                 const RowWriterTuning& tuning = {});
+                 const PipelineTuning& tuning = {});
 
 }  // namespace quorvel

@@ -236,7 +236,11 @@ TEST(DifExport, SameBytesForAnyNumberOfThreads) {
   text += "12:00:00.000," + std::string(700 << 10, '7') + ",12:00:00." +
           std::string(600 << 10, '5') + ",z\nend\n";  // giant fields, one of them a time
   Log log(text);
-  auto exportWith = [&](RowWriterTuning tuning, std::vector<int32_t>* progress) {
+  auto exportWith = [&](int helpers, size_t runRows, size_t slots, std::vector<int32_t>* progress) {
+    PipelineTuning tuning;
+    tuning.helpers = helpers;
+    tuning.storedRunRows = runRows;
+    tuning.runsInFlight = slots;
     TempDir dir;
     std::string err;
     EXPECT_TRUE(writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table,
@@ -247,15 +251,17 @@ TEST(DifExport, SameBytesForAnyNumberOfThreads) {
     return readFile(dir.file("log.dif"));
   };
   std::vector<int32_t> expectedProgress;
-  const std::string expected = exportWith({1, 1 << 30}, &expectedProgress);
+  const std::string expected = exportWith(0, 1 << 30, 1, &expectedProgress);
   EXPECT_NE(expected.find("0," + std::string(700 << 10, '7') + "\r\nV\r\n"), std::string::npos);
   ASSERT_EQ(expectedProgress.size(), 13u);  // 1,253 rows: 12 hundreds and the end
-  for (int threads : {1, 2, 3, 8}) {
+  for (int helpers : {0, 1, 2, 3}) {
     for (size_t blockRows : {1, 7, 64, 100, 1000}) {
-      std::vector<int32_t> progress;
-      EXPECT_TRUE(exportWith({threads, blockRows}, &progress) == expected)
-          << threads << " threads, " << blockRows << " rows a block";
-      EXPECT_EQ(progress, expectedProgress) << threads << " threads, " << blockRows;
+      for (size_t slots : {1, 2, 8}) {
+        std::vector<int32_t> progress;
+        EXPECT_TRUE(exportWith(helpers, blockRows, slots, &progress) == expected)
+            << helpers << " helpers, " << blockRows << " rows a block, " << slots << " slots";
+        EXPECT_EQ(progress, expectedProgress) << helpers << " helpers, " << blockRows;
+      }
     }
   }
 }
@@ -310,14 +316,17 @@ TEST(DifExport, FailingWriteLeavesEarlierExportUntouched) {
   const std::string text = "\"T\",\"A\"\n" + quorvel::testing::repeated("12:00:00.000,1.5\n", 20000);
   Log log(text);
   // On the calling thread, and with formatting threads still busy when the write fails.
-  for (RowWriterTuning tuning : {RowWriterTuning{1, 16384}, RowWriterTuning{3, 100}}) {
+  for (auto [helpers, runRows] : {std::pair<int, size_t>{0, 16384}, {3, 100}}) {
+    PipelineTuning tuning;
+    tuning.helpers = helpers;
+    tuning.storedRunRows = runRows;
     int failedAsExpected = quorvel::testing::runWithFileSizeLimit(65536, [&] {
       std::string err;
       bool ok = writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table, 2,
                             log.data.dataRows, nullptr, &err, tuning);
       return !ok && err == "cannot write the export: the file is too large" ? 0 : 1;
     });
-    EXPECT_EQ(failedAsExpected, 0) << tuning.threads;
+    EXPECT_EQ(failedAsExpected, 0) << helpers;
     EXPECT_EQ(readFile(dir.file("log.dif")), "earlier export");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"log.dif"});
   }

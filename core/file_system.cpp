@@ -49,14 +49,21 @@ std::string temporaryPrefix(std::string_view fileName) {
   return std::string(kTemporaryStart) + tag + "-";
 }
 
-bool isTemporaryFor(std::string_view entryName, std::string_view fileName) {
-  std::string prefix = temporaryPrefix(fileName);
-  if (entryName.size() == prefix.size() + kTemporarySuffix && entryName.starts_with(prefix))
-    return true;
-  // Earlier versions: "." + the destination's name + "." + six characters.
-  return entryName.size() == fileName.size() + 2 + kTemporarySuffix && entryName[0] == '.' &&
-         entryName.substr(1, fileName.size()) == fileName &&
-         entryName[fileName.size() + 1] == '.';
+bool isOurTemporary(std::string_view entryName) {
+  // ".quorvel-" + 8 hexadecimal digits + "-" + 6 letters or digits.
+  const size_t tag = kTemporaryStart.size();
+  if (entryName.size() != tag + 9 + kTemporarySuffix || !entryName.starts_with(kTemporaryStart) ||
+      entryName[tag + 8] != '-')
+    return false;
+  auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  auto isAlnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  for (size_t i = tag; i < tag + 8; ++i)
+    if (!isHex(entryName[i])) return false;
+  for (size_t i = tag + 9; i < entryName.size(); ++i)
+    if (!isAlnum(entryName[i])) return false;
+  return true;
 }
 
 std::string describeErrorCode(const std::error_code& error) {
@@ -68,10 +75,14 @@ std::string describeErrorCode(const std::error_code& error) {
   if (error == std::errc::not_a_directory) return "a part of the path is not a folder";
   if (error == std::errc::is_a_directory) return "is a folder";
   if (error == std::errc::no_space_on_device) return "the disk is full";
+  if (error == std::errc::file_too_large) return "the file is too large";
   if (error == std::errc::read_only_file_system) return "the file system is read-only";
   if (error == std::errc::filename_too_long) return "the path is too long";
   if (error == std::errc::file_exists) return "a file of that name is in the way";
   if (error == std::errc::io_error) return "input/output error";
+  if (error == std::errc::operation_would_block ||
+      error == std::errc::resource_unavailable_try_again)
+    return "held by another program";
   return error.message();
 }
 

@@ -6,12 +6,32 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 namespace quorvel {
+
+// What makes an existing file or folder itself, whatever path names it: its device (volume)
+// and its number there.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t index = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// What tells an open file's content apart from what it was earlier: its identity, size and
+// times of the last change (nanoseconds; 0 where the platform keeps no such time). Any write
+// to the file changes a time.
+struct FileState {
+  FileIdentity identity;
+  uint64_t size = 0;
+  int64_t modified = 0;  // the content's last change
+  int64_t changed = 0;   // the last change of content or attributes (POSIX ctime)
+  bool operator==(const FileState&) const = default;
+};
 
 // A file open for reading. Closed by close() or on destruction.
 class InputFile {
@@ -29,10 +49,10 @@ class InputFile {
   // 0 at the end. Several threads may read one file this way at once. Returns false with
   // *err on failure.
   bool readAt(uint64_t offset, char* buffer, size_t capacity, size_t* got, std::string* err);
-  // Goes back to the file's first byte, for reading it again. Returns false with *err.
-  bool rewind(std::string* err);
   // The file's size in bytes. Returns false with *err on failure (err may be null).
   bool size(uint64_t* bytes, std::string* err) const;
+  // The file's state now. Returns false with *err on failure.
+  bool state(FileState* state, std::string* err) const;
   bool isOpen() const { return handle_ != kNoHandle; }
   // Releases the file and any lock held on it.
   void close();
@@ -85,8 +105,8 @@ SettingsHold openSettingsFile(const std::string& path, bool forWriting, InputFil
 //
 // Temporaries are named ".quorvel-HHHHHHHH-XXXXXX" (H: a hash of the destination's file name),
 // short whatever the destination's name, and held (locked on POSIX, opened unshared on
-// Windows) while written. create() first removes the stale temporaries of a program that was
-// killed while writing the same destination: those no live process holds.
+// Windows) while written. create() first removes the stale temporaries in the destination's
+// folder that a killed program left, whatever their destination: those no live process holds.
 class AtomicOutputFile {
  public:
   AtomicOutputFile() = default;
@@ -96,18 +116,15 @@ class AtomicOutputFile {
 
   // Creates the temporary file for path. A symbolic link at path keeps pointing at the file
   // it names, which is the one replaced; an existing file's permission bits and (where the
-  // process may set it) its owner are kept. An existing file without write permission is
-  // not replaced: false with *err "the file is read-only". Returns false with *err on failure.
+  // process may set it) its owner are kept. A link is followed only where the system itself
+  // would follow it in a shared folder (POSIX: the link is the user's, or its folder is not
+  // sticky and writable by all, or the link's owner owns the folder); otherwise nothing is
+  // written: false with *err "a link that another user put in a shared folder; not
+  // followed". An existing file without write permission is not replaced: false with *err
+  // "the file is read-only". Returns false with *err on failure.
   bool create(const std::string& path, std::string* err);
   // Writes all bytes. Returns false with *err on failure (a full disk, an I/O error).
   bool write(const char* data, size_t size, std::string* err);
-  // Makes the next write() start at offset, leaving the bytes before it for writeAt(): for
-  // a writer that knows the length of its beginning before it knows its content. Returns
-  // false with *err on failure.
-  bool startAt(uint64_t offset, std::string* err);
-  // Writes all bytes at offset, without moving where write() goes on. Returns false with
-  // *err on failure.
-  bool writeAt(uint64_t offset, const char* data, size_t size, std::string* err);
   // Flushes to disk and moves the file into place. Returns false with *err on failure, after
   // which the temporary is gone and the destination untouched.
   bool commit(std::string* err);
@@ -136,27 +153,25 @@ bool replaceHeldFile(InputFile* held, const std::string& path, std::string_view 
 // Whether both paths name one existing file (also through links). False when either is absent.
 bool isSameFile(const std::string& a, const std::string& b);
 
-// What makes an existing file or folder itself, whatever path names it: its device (volume)
-// and its number there.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t index = 0;
-  auto operator<=>(const FileIdentity&) const = default;
-};
-
 // The identity of the file or folder at path (links followed). Returns false with *err.
 bool fileIdentity(const std::string& path, FileIdentity* identity, std::string* err);
 
 // The prefix of the temporaries written for a destination file named fileName (no folder).
 std::string temporaryPrefix(std::string_view fileName);
 
-// Whether entryName (a name in a folder) is one of our temporaries for fileName: one with
-// temporaryPrefix, or one named by earlier versions ("." + fileName + "." + 6 characters).
-bool isTemporaryFor(std::string_view entryName, std::string_view fileName);
+// Whether entryName (a name in a folder) is a temporary that this program makes, for any
+// destination: ".quorvel-", eight hexadecimal digits, "-" and six letters or digits. Nothing
+// else is ever taken for one.
+bool isOurTemporary(std::string_view entryName);
 
 // The reason for a failure reported through std::error_code, in the same words as the rest
 // of the file layer, on every platform.
 std::string describeErrorCode(const std::error_code& error);
+
+// Runs start with SIGINT, SIGTERM and SIGHUP held back on the calling thread, and lets them
+// through again afterwards (POSIX): a thread that start makes inherits them held back for
+// good. Windows: runs start.
+void runWithInterruptsDeferred(const std::function<void()>& start);
 
 // Makes SIGINT, SIGTERM and SIGHUP first remove the temporaries being written, then end the
 // program as the signal would (exit status 128 + signal). Windows: nothing to install; a

@@ -27,22 +27,9 @@ constexpr int kNotRegularFile = -2;
 
 // The reason for an errno value, in words a user understands.
 std::string describeError(int error) {
-  switch (error) {
-    case kNotRegularFile: return "not a regular file";
-    case ENOENT: return "not found";
-    case EACCES:
-    case EPERM: return "permission denied";
-    case EISDIR: return "is a folder";
-    case ENOTDIR: return "a part of the path is not a folder";
-    case ENOSPC: return "the disk is full";
-    case EDQUOT: return "the disk quota is exhausted";
-    case EFBIG: return "the file is too large";
-    case EROFS: return "the file system is read-only";
-    case EWOULDBLOCK: return "held by another program";
-    case ENAMETOOLONG: return "the path is too long";
-    case EIO: return "input/output error";
-    default: return std::strerror(error);
-  }
+  if (error == kNotRegularFile) return "not a regular file";
+  if (error == EDQUOT) return "the disk quota is exhausted";
+  return describeErrorCode(std::error_code(error, std::generic_category()));
 }
 
 void setError(std::string* err, int error) {
@@ -51,11 +38,10 @@ void setError(std::string* err, int error) {
 
 int fd(intptr_t handle) { return static_cast<int>(handle); }
 
-// Writes all bytes, going on after short writes and interrupts: where the file's position is,
-// or from offset on (without moving the position) when offset is not negative.
-bool writeAll(int file, const char* data, size_t size, std::string* err, off_t offset = -1) {
+// Writes all bytes where the file's position is, going on after short writes and interrupts.
+bool writeAll(int file, const char* data, size_t size, std::string* err) {
   while (size > 0) {
-    ssize_t written = offset < 0 ? ::write(file, data, size) : ::pwrite(file, data, size, offset);
+    ssize_t written = ::write(file, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
       setError(err, errno);
@@ -63,7 +49,6 @@ bool writeAll(int file, const char* data, size_t size, std::string* err, off_t o
     }
     data += written;
     size -= static_cast<size_t>(written);
-    if (offset >= 0) offset += written;
   }
   return true;
 }
@@ -74,18 +59,36 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether the system would follow the symbolic link at link (described by info) for this
+// user where the folder holding it is shared: a link in a sticky folder that everyone may
+// write is followed only when it is the user's own or its owner owns the folder.
+bool mayFollowLink(const std::string& link, const struct stat& info) {
+  struct stat folder;
+  if (::stat(folderOf(link).c_str(), &folder) != 0) return true;  // the open then fails anyway
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || info.st_uid == ::geteuid() || info.st_uid == folder.st_uid;
+}
+
 // Follows symbolic links at path to the file they finally name, so that a replace rewrites the
-// target and keeps the link. A path that is no link is returned as it is.
-std::string resolveLinks(const std::string& path) {
+// target and keeps the link. A path that is no link is returned as it is. False with *err for
+// a link that the system would not follow (mayFollowLink).
+bool resolveLinks(const std::string& path, std::string* resolved, std::string* err) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (!mayFollowLink(current, info)) {
+      if (err) *err = "a link that another user put in a shared folder; not followed";
+      return false;
+    }
     char target[PATH_MAX];
     ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
-    if (length < 0) return current;
+    if (length <= 0) break;
     std::string next(target, static_cast<size_t>(length));
     current = next.front() == '/' ? next : folderOf(current) + "/" + next;
   }
-  return current;
+  *resolved = current;
+  return true;
 }
 
 // Opens path with flags without ever blocking (a FIFO would wait for a writer) and only if it
@@ -136,13 +139,14 @@ int openNearestFolder(std::string folder) {
   return -1;
 }
 
-// Removes the temporaries for the file name in folder that a killed program left: those that
-// no live process holds locked. Our own temporaries are locked from creation to commit.
-void removeStaleTemporaries(const std::string& folder, const std::string& name) {
+// Removes the temporaries in folder that a killed program left, whatever their destination:
+// those that no live process holds locked. Our own temporaries are locked from creation to
+// commit.
+void removeStaleTemporaries(const std::string& folder) {
   DIR* listing = ::opendir(folder.c_str());
   if (!listing) return;
   while (const dirent* entry = ::readdir(listing)) {
-    if (!isTemporaryFor(entry->d_name, name)) continue;
+    if (!isOurTemporary(entry->d_name)) continue;
     std::string path = folder + "/" + entry->d_name;
     int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0) continue;
@@ -241,12 +245,6 @@ bool InputFile::readAt(uint64_t offset, char* buffer, size_t capacity, size_t* g
   }
 }
 
-bool InputFile::rewind(std::string* err) {
-  if (::lseek(fd(handle_), 0, SEEK_SET) == 0) return true;
-  setError(err, errno);
-  return false;
-}
-
 bool InputFile::size(uint64_t* bytes, std::string* err) const {
   struct stat info;
   if (::fstat(fd(handle_), &info) != 0) {
@@ -254,6 +252,22 @@ bool InputFile::size(uint64_t* bytes, std::string* err) const {
     return false;
   }
   *bytes = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+bool InputFile::state(FileState* state, std::string* err) const {
+  struct stat info;
+  if (::fstat(fd(handle_), &info) != 0) {
+    setError(err, errno);
+    return false;
+  }
+  auto nanoseconds = [](const struct timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+  };
+  state->identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  state->size = static_cast<uint64_t>(info.st_size);
+  state->modified = nanoseconds(info.st_mtim);
+  state->changed = nanoseconds(info.st_ctim);
   return true;
 }
 
@@ -336,7 +350,7 @@ AtomicOutputFile::~AtomicOutputFile() { abandon(); }
 
 bool AtomicOutputFile::create(const std::string& path, std::string* err) {
   abandon();
-  target_ = resolveLinks(path);
+  if (!resolveLinks(path, &target_, err)) return false;
   const std::string folder = folderOf(target_);
   const size_t slash = target_.find_last_of('/');
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -346,7 +360,7 @@ bool AtomicOutputFile::create(const std::string& path, std::string* err) {
     if (err) *err = "the file is read-only";
     return false;
   }
-  removeStaleTemporaries(folder, name);
+  removeStaleTemporaries(folder);
 
   int handle = -1;
   for (int round = 0; handle < 0 && round < 8; ++round) {
@@ -421,20 +435,6 @@ bool AtomicOutputFile::write(const char* data, size_t size, std::string* err) {
   }
 #endif
   return true;
-}
-
-bool AtomicOutputFile::startAt(uint64_t offset, std::string* err) {
-  if (::lseek(fd(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    setError(err, errno);
-    return false;
-  }
-  written_ = flushStarted_ = dropped_ = offset;
-  return true;
-}
-
-bool AtomicOutputFile::writeAt(uint64_t offset, const char* data, size_t size,
-                               std::string* err) {
-  return writeAll(fd(handle_), data, size, err, static_cast<off_t>(offset));
 }
 
 bool AtomicOutputFile::commit(std::string* err) {
@@ -562,6 +562,11 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 }
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+void runWithInterruptsDeferred(const std::function<void()>& start) {
+  InterruptsDeferred deferred;
+  start();
+}
 
 void removeTemporariesOnInterrupt() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {

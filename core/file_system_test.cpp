@@ -2,6 +2,8 @@
 #include "log_reader.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #ifndef _WIN32
 #include <sys/file.h>
 #endif
@@ -207,41 +209,97 @@ TEST(AtomicOutputFile, TemporariesAreRecognisablyOurs) {
     std::string entry;
     bool ours;
   } cases[] = {{prefix + "a1B2c3", true},
-               {".run 7.dif.Xy12Zq", true},  // named by earlier versions
+               {temporaryPrefix("quorvel.ini") + "ZZ0099", true},  // any destination's
                {prefix + "a1B2c", false},
                {prefix + "a1B2c3d", false},
-               {temporaryPrefix("run 8.dif") + "a1B2c3", false},
-               {"run 7.dif", false},
-               {".run 7.dif.Xy12Z", false}};
-  for (const auto& c : cases) EXPECT_EQ(isTemporaryFor(c.entry, "run 7.dif"), c.ours) << c.entry;
+               {prefix + "a1B2c.", false},
+               {".quorvel-0123456g-a1B2c3", false},  // no hexadecimal tag
+               {".quorvel-0123456789a1B2c3", false},
+               {".run 7.dif.Xy12Zq", false},  // another program's, or the user's: never ours
+               {".run.dif.backup", false},
+               {".quorvel.ini.backup", false},
+               {"run 7.dif", false}};
+  for (const auto& c : cases) EXPECT_EQ(isOurTemporary(c.entry), c.ours) << c.entry;
 }
 
-// A program killed while writing leaves its temporary; the next write of the same
-// destination removes it, but never one that a live writer holds.
-TEST(AtomicOutputFile, StaleTemporariesGoLiveOnesStay) {
+// A program killed while writing leaves its temporary; the next export or settings save into
+// the same folder removes it, whatever its destination, but never one that a live writer
+// holds, and never a file that only looks like a temporary.
+TEST(AtomicOutputFile, StaleTemporariesGoLiveOnesAndOthersFilesStay) {
   TempDir dir;
   const std::string path = dir.file("run.dif");
-  const std::string stale = dir.file(temporaryPrefix("run.dif") + "stale1");
-  const std::string legacy = dir.file(".run.dif.ab12CD");
-  const std::string otherDestination = dir.file(temporaryPrefix("other.dif") + "stale2");
-  for (const std::string& leftover : {stale, legacy, otherDestination})
-    writeFile(leftover, std::string(1000, 'x'));
+  const std::vector<std::string> stale = {temporaryPrefix("run.dif") + "stale1",
+                                          temporaryPrefix("other.dif") + "stale2",
+                                          temporaryPrefix("quorvel.ini") + "stale3"};
+  const std::vector<std::string> others = {".quorvel.ini.backup", ".run.dif.ab12CD",
+                                           ".run.dif.backup", ".run.dif.notes1"};
+  for (const std::string& name : stale) writeFile(dir.file(name), std::string(1000, 'x'));
+  for (const std::string& name : others) writeFile(dir.file(name), "the user's own");
 
   AtomicOutputFile live;
   std::string err;
-  ASSERT_TRUE(live.create(path, &err)) << err;
+  ASSERT_TRUE(live.create(dir.file("other.dif"), &err)) << err;
   ASSERT_TRUE(replaceFile(path, "done", &err)) << err;
-  EXPECT_FALSE(pathExists(stale));
-  EXPECT_FALSE(pathExists(legacy));
-  EXPECT_TRUE(pathExists(otherDestination));
+  for (const std::string& name : stale) EXPECT_FALSE(pathExists(dir.file(name))) << name;
+  for (const std::string& name : others) EXPECT_EQ(readFile(dir.file(name)), "the user's own");
   // The live writer's temporary is still there and still commits.
-  EXPECT_EQ(dir.entries().size(), 3u);  // run.dif, the live temporary, the other one
+  EXPECT_EQ(dir.entries().size(), others.size() + 2);  // run.dif, the live temporary
   ASSERT_TRUE(live.write("live", 4, &err)) << err;
   ASSERT_TRUE(live.commit(&err)) << err;
-  EXPECT_EQ(readFile(path), "live");
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{temporaryPrefix("other.dif") + "stale2",
-                                                     "run.dif"}));
+  EXPECT_EQ(readFile(dir.file("other.dif")), "live");
+  std::vector<std::string> left = others;
+  left.push_back("other.dif");
+  left.push_back("run.dif");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(dir.entries(), left);
 }
+
+#ifndef _WIN32  // POSIX only: links owned by another user need root to make
+// A link that another user planted in a shared folder (sticky, writable by all, as /tmp is)
+// is not followed: the export (or the settings file) is refused and nothing is written. The
+// user's own link, and one in a folder that is not shared, are followed as before.
+TEST(AtomicOutputFile, ALinkPlantedInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link owned by another user needs root";
+  TempDir dir;
+  const std::string shared = dir.file("shared");
+  const std::string home = dir.file("home");
+  std::filesystem::create_directory(shared);
+  std::filesystem::create_directory(home);
+  ::chmod(shared.c_str(), 01777);
+  const std::string victim = home + "/precious.txt";
+  constexpr uid_t kOtherUser = 65534;  // nobody
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {{"another user's link in a shared folder", 01777, kOtherUser, false},
+               {"the user's own link in a shared folder", 01777, 0, true},
+               {"another user's link in a sticky folder not writable by all", 01755, kOtherUser, true},
+               {"another user's link in a folder that is not sticky", 0777, kOtherUser, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(victim, "the victim's own");
+    ::chmod(shared.c_str(), c.folderMode);
+    const std::string link = shared + "/x.dif";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    std::string err;
+    EXPECT_EQ(replaceFile(link, "an export", &err), c.followed) << err;
+    if (c.followed) {
+      EXPECT_EQ(readFile(victim), "an export");
+      EXPECT_TRUE(std::filesystem::is_symlink(link));
+    } else {
+      EXPECT_EQ(err, "a link that another user put in a shared folder; not followed");
+      EXPECT_EQ(readFile(victim), "the victim's own");
+    }
+    // Nothing beside the link.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared),
+                            std::filesystem::directory_iterator()), 1);
+  }
+}
+#endif
 
 // A file without write permission (on Windows: the read-only attribute) is not replaced, also
 // for a user (root) who could write it.

@@ -20,19 +20,20 @@ namespace quorvel {
 
 namespace {
 
-// The reason for a Windows error code, in words a user understands.
+// The reason for a Windows error code, in words a user understands: the words of the POSIX
+// twin wherever the two mean the same (describeErrorCode), the system's own otherwise.
 std::string describeError(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return "not found";
-    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_PATH_NOT_FOUND: return describeErrorCode(std::make_error_code(std::errc::no_such_file_or_directory));
+    case ERROR_ACCESS_DENIED: return describeErrorCode(std::make_error_code(std::errc::permission_denied));
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "held by another program";
+    case ERROR_LOCK_VIOLATION: return describeErrorCode(std::make_error_code(std::errc::operation_would_block));
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "the disk is full";
-    case ERROR_DIRECTORY: return "a part of the path is not a folder";
+    case ERROR_HANDLE_DISK_FULL: return describeErrorCode(std::make_error_code(std::errc::no_space_on_device));
+    case ERROR_DIRECTORY: return describeErrorCode(std::make_error_code(std::errc::not_a_directory));
+    case ERROR_FILENAME_EXCED_RANGE: return describeErrorCode(std::make_error_code(std::errc::filename_too_long));
     case ERROR_WRITE_PROTECT: return "the disk is write-protected";
-    case ERROR_FILENAME_EXCED_RANGE: return "the path is too long";
     case ERROR_BAD_FILE_TYPE: return "not a regular file";
     default: {
       wchar_t* message = nullptr;
@@ -103,21 +104,57 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Removes the temporaries for the file name in folder that a killed program left. A live
-// writer has its temporary open without delete sharing, so only stale ones can be deleted.
-void removeStaleTemporaries(const std::string& folder, const std::string& name) {
+// Removes the temporaries in folder that a killed program left, whatever their destination.
+// A live writer has its temporary open without delete sharing, so only stale ones can be
+// deleted.
+void removeStaleTemporaries(const std::string& folder) {
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(widen(folder + "\\.*").c_str(), &found);
+  HANDLE search = ::FindFirstFileW(widen(folder + "\\.quorvel-*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     std::string entry = narrow(found.cFileName);
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isTemporaryFor(entry, name)) {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isOurTemporary(entry)) {
       std::wstring path = widen(folder + "\\" + entry);
       ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
       if (!::DeleteFileW(path.c_str())) ::SetFileAttributesW(path.c_str(), found.dwFileAttributes);
     }
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
+}
+
+// The most one ReadFile or WriteFile call moves.
+DWORD chunkOf(size_t size) { return size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size); }
+
+// Reads up to capacity bytes where the file's position is (at null) or at *at.
+bool readChunk(intptr_t handle, char* buffer, size_t capacity, OVERLAPPED* at, size_t* got,
+               std::string* err) {
+  DWORD n = 0;
+  if (!::ReadFile(handleOf(handle), buffer, chunkOf(capacity), &n, at)) {
+    DWORD error = ::GetLastError();
+    if (error != ERROR_HANDLE_EOF) {
+      setError(err, error);
+      return false;
+    }
+    n = 0;
+  }
+  *got = n;
+  return true;
+}
+
+// The file that path finally names, links followed: the one a replace must rewrite, so that
+// the link keeps pointing at it. The path itself where it names no file yet.
+std::string finalPath(const std::string& path) {
+  HANDLE handle = ::CreateFileW(widen(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return path;
+  std::wstring buffer(32768, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle, buffer.data(),
+                                             static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  ::CloseHandle(handle);
+  if (length == 0 || length >= buffer.size()) return path;
+  buffer.resize(length);
+  return narrow(buffer);
 }
 
 }  // namespace
@@ -130,38 +167,13 @@ void InputFile::close() {
 }
 
 bool InputFile::read(char* buffer, size_t capacity, size_t* got, std::string* err) {
-  DWORD chunk = capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity);
-  DWORD n = 0;
-  if (!::ReadFile(handleOf(handle_), buffer, chunk, &n, nullptr)) {
-    setError(err, ::GetLastError());
-    return false;
-  }
-  *got = n;
-  return true;
+  return readChunk(handle_, buffer, capacity, nullptr, got, err);
 }
 
 bool InputFile::readAt(uint64_t offset, char* buffer, size_t capacity, size_t* got,
                        std::string* err) {
-  DWORD chunk = capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity);
   OVERLAPPED at = overlappedAt(offset);
-  DWORD n = 0;
-  if (!::ReadFile(handleOf(handle_), buffer, chunk, &n, &at)) {
-    DWORD error = ::GetLastError();
-    if (error != ERROR_HANDLE_EOF) {
-      setError(err, error);
-      return false;
-    }
-    n = 0;
-  }
-  *got = n;
-  return true;
-}
-
-bool InputFile::rewind(std::string* err) {
-  LARGE_INTEGER start{};
-  if (::SetFilePointerEx(handleOf(handle_), start, nullptr, FILE_BEGIN)) return true;
-  setError(err, ::GetLastError());
-  return false;
+  return readChunk(handle_, buffer, capacity, &at, got, err);
 }
 
 bool InputFile::size(uint64_t* bytes, std::string* err) const {
@@ -171,6 +183,23 @@ bool InputFile::size(uint64_t* bytes, std::string* err) const {
     return false;
   }
   *bytes = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
+bool InputFile::state(FileState* state, std::string* err) const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handleOf(handle_), &info)) {
+    setError(err, ::GetLastError());
+    return false;
+  }
+  auto ticks = [](const FILETIME& time) {  // 100-nanosecond steps
+    return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  };
+  state->identity = {info.dwVolumeSerialNumber,
+                     (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  state->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  state->modified = ticks(info.ftLastWriteTime) * 100;
+  state->changed = 0;
   return true;
 }
 
@@ -243,17 +272,17 @@ AtomicOutputFile::~AtomicOutputFile() { abandon(); }
 
 bool AtomicOutputFile::create(const std::string& path, std::string* err) {
   abandon();
-  target_ = path;
-  DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+  target_ = finalPath(path);
+  DWORD attributes = ::GetFileAttributesW(widen(target_).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
       (attributes & FILE_ATTRIBUTE_READONLY)) {
     if (err) *err = "the file is read-only";
     return false;
   }
-  const std::string folder = folderOf(path);
-  const size_t slash = path.find_last_of("\\/");
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  removeStaleTemporaries(folder, name);
+  const std::string folder = folderOf(target_);
+  const size_t slash = target_.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  removeStaleTemporaries(folder);
   // Six characters after the prefix, as the stale-temporary rule expects: a mix of the
   // process and a count, retried on a clash.
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -283,49 +312,13 @@ bool AtomicOutputFile::create(const std::string& path, std::string* err) {
 
 bool AtomicOutputFile::write(const char* data, size_t size, std::string* err) {
   while (size > 0) {
-    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!::WriteFile(handleOf(handle_), data, chunk, &written, nullptr)) {
+    if (!::WriteFile(handleOf(handle_), data, chunkOf(size), &written, nullptr)) {
       setError(err, ::GetLastError());
       return false;
     }
     data += written;
     size -= written;
-  }
-  return true;
-}
-
-bool AtomicOutputFile::startAt(uint64_t offset, std::string* err) {
-  LARGE_INTEGER at;
-  at.QuadPart = static_cast<LONGLONG>(offset);
-  if (::SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN)) return true;
-  setError(err, ::GetLastError());
-  return false;
-}
-
-bool AtomicOutputFile::writeAt(uint64_t offset, const char* data, size_t size,
-                               std::string* err) {
-  // A write at an offset moves the file pointer too: put it back afterwards.
-  LARGE_INTEGER none{}, position;
-  if (!::SetFilePointerEx(handleOf(handle_), none, &position, FILE_CURRENT)) {
-    setError(err, ::GetLastError());
-    return false;
-  }
-  while (size > 0) {
-    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    OVERLAPPED at = overlappedAt(offset);
-    DWORD written = 0;
-    if (!::WriteFile(handleOf(handle_), data, chunk, &written, &at)) {
-      setError(err, ::GetLastError());
-      return false;
-    }
-    data += written;
-    size -= written;
-    offset += written;
-  }
-  if (!::SetFilePointerEx(handleOf(handle_), position, nullptr, FILE_BEGIN)) {
-    setError(err, ::GetLastError());
-    return false;
   }
   return true;
 }
@@ -432,6 +425,8 @@ bool programPath(std::string* path, std::string* err) {
 }
 
 void prepareMemory(void*, size_t) {}
+
+void runWithInterruptsDeferred(const std::function<void()>& start) { start(); }
 
 void removeTemporariesOnInterrupt() {}
 

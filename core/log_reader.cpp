@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
+#include "fault_seams.h"
 #include "file_system.h"
+#include "threads.h"
 #include "utf8.h"
 
 #if defined(__SSE2__)
@@ -241,7 +244,19 @@ void LineCounter::feed(const char* data, size_t size) {
   endsWithLineEnd_ = last == kCarriageReturn || last == kLineFeed || last == 0;
 }
 
-bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::string* err) {
+bool readLogBlock(InputFile& file, uint64_t offset, char* buffer, size_t capacity, size_t* got,
+                  const FaultSeams& seams, std::string* err) {
+  if (seams.read && !seams.read()) {
+    if (err) *err = "input/output error";
+    return false;
+  }
+  return file.readAt(offset, buffer, capacity, got, err);
+}
+
+bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::string* err,
+             const FaultSeams* seams) {
+  const FaultSeams none;
+  if (!seams) seams = &none;
   try {
     uint64_t size = 0;
     const bool sized = file.size(&size, nullptr);
@@ -259,7 +274,8 @@ bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::str
     std::string block(kReadBlock, '\0');
     for (;;) {
       size_t got = 0;
-      if (!file.read(block.data(), block.size(), &got, err)) return false;
+      if (!readLogBlock(file, consumed, block.data(), block.size(), &got, *seams, err))
+        return false;
       if (got == 0) break;
       reader.feed(block.data(), got);
       consumed += got;
@@ -269,21 +285,23 @@ bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::str
       if (!reserved && log.headerFound && sized && size > consumed) {
         RowStore& rows = log.dataRows;
         rows.reserve(rows.buffer().size() + static_cast<size_t>(size - consumed) + 64);
-        // Fresh memory costs a page fault per page: another core takes those faults ahead of
-        // the reader while it reads.
+        // Fresh memory costs a page fault per page: another core, where one can be had,
+        // takes those faults ahead of the reader while it reads.
         std::string& text = rows.buffer();
         char* ahead = text.data() + text.size();
         size_t length = text.capacity() - text.size();
-        prefault = std::thread([ahead, length] { prepareMemory(ahead, length); });
+        startThread(&prefault, [ahead, length] { prepareMemory(ahead, length); }, *seams,
+                    nullptr);
         reserved = true;
       }
     }
     reader.finish();
     return true;
   } catch (const std::bad_alloc&) {
-    if (err) *err = "not enough memory";
-    return false;
+  } catch (const std::length_error&) {
   }
+  if (err) *err = "not enough memory";
+  return false;
 }
 
 }  // namespace quorvel

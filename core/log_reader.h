@@ -12,6 +12,10 @@
 namespace quorvel {
 
 class InputFile;
+struct FaultSeams;
+
+// Why a log is not converted after it changed under every reading of it.
+inline constexpr char kLogChanged[] = "the log changed while it was read";
 
 // The log as read.
 struct LogData {
@@ -79,9 +83,17 @@ class LineCounter {
   bool endsWithLineEnd_ = false;
 };
 
-// Reads the opened log to its end into log and the channel table's names and labels.
-// Returns false with *err set when reading the file fails.
-bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::string* err);
+// Reads the opened log from its first byte to its end (readAt: where read() goes on is not
+// moved) into log and the channel table's names. seams (may be null) lets a test fail a read
+// or the read-ahead helper's start. Returns false with *err set when reading the file fails
+// or memory runs out ("not enough memory").
+bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::string* err,
+             const FaultSeams* seams = nullptr);
+
+// Reads up to capacity bytes of file at offset for a reader of the log, after asking
+// seams.read. Returns false with *err on failure.
+bool readLogBlock(InputFile& file, uint64_t offset, char* buffer, size_t capacity, size_t* got,
+                  const FaultSeams& seams, std::string* err);
 
 // Header field n (1-based) split at the three characters "," with the runs of double quotes at
 // both ends removed: the channel name a header gives. Empty when the header has fewer fields.

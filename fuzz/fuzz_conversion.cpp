@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              log.dataRows, nullptr, &err));
   const std::string bytes = readAll(exportFile());
 
-  // The converter's way: read on a thread of its own while the rows are written.
+  // The converter's way: counted, then read again while the rows are written.
   {
     std::ofstream(streamedLog(), std::ios::binary | std::ios::trunc) << logBytes;
     quorvel::ProgramState state;
@@ -80,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.logPath = streamedLog();
     quorvel::ConversionTuning tuning;
     tuning.streamFrom = 0;
-    tuning.stream.readBlock = block;
-    tuning.stream.countBlock = block * 3;
-    tuning.stream.runRows = size % 7 + 1;
-    tuning.stream.runsAhead = size % 3 + 1;
-    tuning.rows.threads = size % 2 + 1;
+    tuning.rows.readBlock = block;
+    tuning.rows.runRows = size % 7 + 1;
+    tuning.rows.runBytes = size % 5 == 0 ? 16 : 1 << 20;
+    tuning.pipeline.runsInFlight = size % 3 + 1;
+    tuning.pipeline.helpers = static_cast<int>(size % 4);
     auto prepare = [&](quorvel::ProgramState& read, std::string*) {
       quorvel::applyChannelSettings(settings, read.channelTable, read.log.fieldCount);
       return true;

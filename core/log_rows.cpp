@@ -1,0 +1,73 @@
+#include "log_rows.h"
+
+#include <algorithm>
+
+#include "file_system.h"
+
+namespace quorvel {
+
+namespace {
+
+// Fed a piece at a time, so that a run never grows far past its limits (a block of empty
+// lines holds a row per byte).
+constexpr size_t kPiece = 16 << 10;
+
+}  // namespace
+
+LogRows::LogRows(InputFile& file, const LogData& surveyed, size_t expectedRows,
+                 const LogRowsTuning& tuning, const FaultSeams& seams)
+    : file_(file), surveyed_(surveyed), expectedRows_(expectedRows), tuning_(tuning),
+      seams_(seams), reader_(log_, names_) {}
+
+RowSource::Result LogRows::fail(bool changed, const std::string& why, std::string* err) {
+  changed_ = changed;
+  if (err) *err = why;
+  return Result::kFailed;
+}
+
+RowSource::Result LogRows::next(RowStore& buffer, RowRun* run, std::string* err) {
+  const RowStore& work = log_.dataRows;
+  for (;;) {
+    if (log_.headerFound && !headerChecked_) {
+      if (!surveyed_.headerFound || log_.headerLine != surveyed_.headerLine)
+        return fail(true, kLogChanged, err);
+      headerChecked_ = true;
+    }
+    const bool full = work.committedBytes() >= tuning_.runBytes || work.size() >= tuning_.runRows;
+    if (!work.empty() && (full || finished_)) {
+      const size_t first = rowsHandedOn_;
+      reader_.takeRows(buffer);
+      rowsHandedOn_ += buffer.size();
+      if (rowsHandedOn_ > expectedRows_) return fail(true, kLogChanged, err);
+      *run = RowRun{&buffer, 0, buffer.size(), first};
+      return Result::kRun;
+    }
+    if (finished_) {
+      if (rowsHandedOn_ != expectedRows_ || log_.headerFound != surveyed_.headerFound)
+        return fail(true, kLogChanged, err);
+      return Result::kEnd;
+    }
+    if (blockFed_ < blockSize_) {
+      const size_t piece = std::min(kPiece, blockSize_ - blockFed_);
+      reader_.feed(block_.data() + blockFed_, piece);
+      blockFed_ += piece;
+      continue;
+    }
+    if (fileEnded_) {
+      reader_.finish();
+      finished_ = true;
+      continue;
+    }
+    if (block_.empty()) block_.resize(std::max<size_t>(tuning_.readBlock, 1));
+    size_t got = 0;
+    std::string why;
+    if (!readLogBlock(file_, at_, block_.data(), block_.size(), &got, seams_, &why))
+      return fail(false, why, err);
+    at_ += got;
+    blockSize_ = got;
+    blockFed_ = 0;
+    fileEnded_ = got == 0;
+  }
+}
+
+}  // namespace quorvel

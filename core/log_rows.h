@@ -1,0 +1,66 @@
+// The second reading of a log converted while it is read: its data rows handed on in runs to
+// writeRows, checked against what the survey found (log_survey.h), so that rows from a log
+// that changed in between never pass as the log's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "channel_table.h"
+#include "fault_seams.h"
+#include "log_reader.h"
+#include "row_pipeline.h"
+
+namespace quorvel {
+
+class InputFile;
+
+// How the log is read and cut into runs; the rows handed on never depend on it.
+struct LogRowsTuning {
+  size_t readBlock = 256 << 10;  // bytes read at a time
+  size_t runBytes = 1 << 20;     // a run is handed on once it holds this much text...
+  size_t runRows = 16384;        // ...or this many rows
+};
+
+class LogRows : public RowSource {
+ public:
+  // Reads file from its first byte on (readAt). surveyed: the header the survey found
+  // (headerFound, headerLine); expectedRows: the rows it counted.
+  LogRows(InputFile& file, const LogData& surveyed, size_t expectedRows,
+          const LogRowsTuning& tuning, const FaultSeams& seams);
+  LogRows(const LogRows&) = delete;
+  LogRows& operator=(const LogRows&) = delete;
+
+  // RowSource: runs of at most about tuning.runBytes of text (or one longer row) and
+  // tuning.runRows rows, read into buffer. kFailed with *err when a read fails, memory runs
+  // out, or the rows differ from the survey's (another header, more or fewer rows: then
+  // changed() is true and *err is kLogChanged).
+  Result next(RowStore& buffer, RowRun* run, std::string* err) override;
+
+  // Whether reading stopped because the log is not the one surveyed.
+  bool changed() const { return changed_; }
+
+ private:
+  Result fail(bool changed, const std::string& why, std::string* err);
+
+  InputFile& file_;
+  const LogData& surveyed_;
+  const size_t expectedRows_;
+  const LogRowsTuning tuning_;
+  const FaultSeams& seams_;
+  LogData log_;          // this reading's header, and the reader's work space for rows
+  ChannelTable names_{}; // the names this reading finds (not used: the survey's stand)
+  LogReader reader_;
+  std::string block_;
+  size_t blockSize_ = 0; // bytes in block_
+  size_t blockFed_ = 0;  // bytes of block_ fed to the reader
+  uint64_t at_ = 0;      // the file's bytes read
+  bool fileEnded_ = false;
+  bool finished_ = false;
+  bool headerChecked_ = false;
+  size_t rowsHandedOn_ = 0;
+  bool changed_ = false;
+};
+
+}  // namespace quorvel

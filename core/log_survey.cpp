@@ -1,0 +1,67 @@
+#include "log_survey.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "row_format.h"
+
+namespace quorvel {
+
+namespace {
+
+// Fed a piece at a time while the rows are still looked at, so that the rows taken out for a
+// look stay few (a block of empty lines holds a row per byte).
+constexpr size_t kPiece = 16 << 10;
+
+}  // namespace
+
+bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t readBlock,
+               const FaultSeams& seams, LogSurvey* survey, std::string* err) {
+  try {
+    *survey = LogSurvey();
+    if (!file.state(&survey->file, err)) return false;
+    LogReader reader(log, channelTable);
+    LineCounter counter;
+    RowStore looked;  // rows taken out of the reader to look for the start time
+    bool startKnown = false;
+    std::string block(std::max<size_t>(readBlock, 1), '\0');
+    uint64_t at = 0;
+    for (;;) {
+      size_t got = 0;
+      if (!readLogBlock(file, at, block.data(), block.size(), &got, seams, err)) return false;
+      if (got == 0) break;
+      at += got;
+      counter.feed(block.data(), got);
+      // Until the start time is known the lines are read as rows; from then on, counting
+      // them is enough.
+      for (size_t fed = 0; !startKnown && fed < got; fed += kPiece) {
+        reader.feed(block.data() + fed, std::min(kPiece, got - fed));
+        // Only rows that are complete: the line being read stays where it grows.
+        if (log.dataRows.empty()) continue;
+        reader.takeRows(looked);
+        startKnown = findStartTime(looked, &survey->startTimeMs);
+      }
+    }
+    if (!startKnown) reader.finish();
+    log.dataRows = RowStore();
+    const uint64_t lines = counter.lines();
+    const uint64_t before = reader.linesBeforeRows();
+    survey->rows =
+        log.headerFound && lines > before ? static_cast<size_t>(lines - before) : 0;
+    FileState now;
+    if (!file.state(&now, err)) return false;
+    if (now != survey->file || now.size != at) {
+      survey->changed = true;
+      if (err) *err = kLogChanged;
+      return false;
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  if (err) *err = "not enough memory";
+  return false;
+}
+
+}  // namespace quorvel

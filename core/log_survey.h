@@ -1,0 +1,34 @@
+// The first reading of a log that is converted while it is read: everything the export's
+// head and its rows' times need before the first byte is written (the header, the start
+// time, the number of data rows), and the state of the file, to tell later whether it
+// changed meanwhile. Memory: one read block and the longest line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "channel_table.h"
+#include "fault_seams.h"
+#include "file_system.h"
+#include "log_reader.h"
+
+namespace quorvel {
+
+struct LogSurvey {
+  FileState file;           // the file as it was when the survey began
+  size_t rows = 0;          // data rows (what LogReader keeps)
+  int32_t startTimeMs = 0;  // the time in field 1 of the first row holding one there; else 0
+  bool changed = false;     // the survey failed because the file changed while it was read
+};
+
+// Reads the whole log from its first byte (readAt: where read() goes on is not moved), in
+// blocks of readBlock bytes, with the rules of LogReader: the header to log (headerLine,
+// fieldCount, headerFound; log.dataRows stays empty) and the channel names to channelTable,
+// and the rest to *survey. Returns false with *err when a read fails, when the file changed
+// while it was read (kLogChanged, and survey->changed), or when memory runs out ("not
+// enough memory").
+bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t readBlock,
+               const FaultSeams& seams, LogSurvey* survey, std::string* err);
+
+}  // namespace quorvel
