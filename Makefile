@@ -3,20 +3,22 @@
 # into build/.
 BUILD      := build
 ASAN_BUILD := build-asan
+TSAN_BUILD := build-tsan
 FUZZ_BUILD := build-fuzz
 JOBS       ?= 2
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 30
 FUZZ_TARGETS := log_reader settings_file numbers conversion
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_PACKAGES := clang libclang-rt-dev
 WINDOWS_BUILD := build-windows
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 googletest xvfb xauth nsis
 BENCH_PACKAGES := hyperfine time
 PACKAGES   := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
               qt6-base-dev qt6-qpa-plugins
 # What only the tests need: a locale, a real X server with a window manager and input tools
-# for the real-window suite, and clang's libFuzzer for the fuzz smoke run.
-TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick $(FUZZ_PACKAGES)
+# for the real-window suite, time(1) to measure the converter's peak memory, and clang with
+# its runtimes for the fuzz smoke run and the ThreadSanitizer build.
+TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time $(FUZZ_PACKAGES)
 # A decimal-comma locale, so a test can prove numbers are written without regard to the locale.
 TEST_LOCALE := de_DE.UTF-8
 
@@ -53,13 +55,17 @@ build: configure
 run: build
 	./$(BUILD)/quorvel
 
-# The whole suite twice: as built, and built with AddressSanitizer and UBSan; then each fuzz
-# target for a short while, so that none of them rots.
+# The whole suite twice: as built, and built with AddressSanitizer and UBSan; the core's tests
+# and the converter's threads with ThreadSanitizer (clang, with its thread-safety analysis);
+# then each fuzz target for a short while, so that none of them rots.
 test: setup-test build
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
+	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j$(JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 	@$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
 # The Debian package build/quorvel_<version>_<arch>.deb (dpkg-shlibdeps finds its dependencies).
@@ -110,4 +116,4 @@ bench: build
 	./bench/run.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

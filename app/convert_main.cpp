@@ -189,9 +189,7 @@ int main(int argc, char** argv) {
     // Once the header is read: the settings for its channels, and where the export goes.
     auto prepare = [&](ProgramState& read, std::string* reason) {
       if (useSettings) applyChannelSettings(settings, read.channelTable, read.log.fieldCount);
-      read.exportPath = options.outputDir.empty()
-                            ? exportPathFor(logPath)
-                            : options.outputDir + "/" + baseName(logPath) + ".dif";
+      read.exportPath = exportPathIn(options.outputDir, logPath);
       *reason = runFiles.refusal(read.exportPath);
       return reason->empty();
     };

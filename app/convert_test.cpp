@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 
@@ -346,6 +348,86 @@ pid_t startConvert(const std::string& log) {
   posix_spawn_file_actions_destroy(&actions);
   return child;
 }
+
+#ifndef QUORVEL_SANITIZED  // the sanitizers' own memory would be measured too
+// Peak memory on the converter's way is a few runs of rows, whatever the shape of the log:
+// at most 48 MiB plus the longest line (which has to be held whole), also where no row holds
+// a time, where millions of rows are empty, or where the first time comes last.
+TEST(ConvertProgram, PeakMemoryIsBoundedForEveryShapeOfLog) {
+  TempDir dir;
+  const size_t giantLine = 64 << 20;
+  const struct Shape {
+    const char* name;
+    std::function<std::string()> text;
+    size_t longestLine;
+    const char* vectors;
+  } shapes[] = {
+      {"usual", [] { return "\"Time\",\"A\"\n" + repeated("12:00:00.000,0.98,3500,14.1\n", 4000000) + "end\n"; },
+       40, "0,4000012"},
+      {"no time anywhere", [] { return "\"Time\",\"A\"\n" + repeated("x,0.98,3500,14.1\n", 4000000) + "end\n"; },
+       40, "0,4000012"},
+      {"the first time last",
+       [] { return "\"Time\",\"A\"\n" + repeated("none,0.98\n", 6000000) + "12:00:00.000,1\nend\n"; },
+       40, "0,6000013"},
+      {"empty rows", [] { return "\"Time\"\n" + std::string(16 << 20, '\n') + "end\n"; }, 40,
+       "0,16777228"},
+      {"a giant line",
+       [&] { return "\"Time\",\"A\"\n12:00:00.000," + std::string(giantLine, '7') + "\n12:00:01.000,1\nend\n"; },
+       giantLine + 14, "0,14"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    writeFile(dir.file("log.csv"), shape.text());
+    // Measured by time(1): its child's peak is the converter's own, where a child of this
+    // (larger) test process would be charged this process's peak too.
+    ProgramRun run = runConvert({"-f", "%M", "-o", dir.file("peak"), kConvert, "-q",
+                                 "--no-settings", dir.file("log.csv")},
+                                "/usr/bin/time");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const long peakKiB = std::stol(readFile(dir.file("peak")));
+    const long limitKiB = 48 * 1024 + static_cast<long>(shape.longestLine >> 10);
+    EXPECT_LE(peakKiB, limitKiB);
+    std::ifstream exported(dir.file("log.dif"), std::ios::binary);
+    std::string head(64, '\0');
+    exported.read(head.data(), 64);
+    EXPECT_NE(head.find(std::string("VECTORS\r\n") + shape.vectors + "\r\n"), std::string::npos);
+    std::filesystem::remove(dir.file("log.dif"));
+    std::filesystem::remove(dir.file("peak"));
+  }
+}
+
+// Memory that is enough stays enough with more: under every address-space limit from one
+// far too small to one that is plenty, the converter either writes the one right export or
+// says "not enough memory" and leaves the earlier one, and once a limit is enough every
+// larger one is too (fewer threads, never fewer rows, where threads cannot be had).
+TEST(ConvertProgram, MoreMemoryNeverTurnsSuccessIntoFailure) {
+  TempDir dir;
+  writeFile(dir.file("log.csv"),
+            "\"Time\",\"A\"\n" + repeated("12:00:00.000,0.98,3500,14.1\n", 1000000) + "end\n");
+  ASSERT_EQ(runConvert({"-q", "--no-settings", dir.file("log.csv")}).exitCode, 0);
+  const std::string expected = readFile(dir.file("log.dif"));
+  bool enoughBefore = false;
+  for (long mib = 16; mib <= 128; mib += mib < 48 ? 2 : 16) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    writeFile(dir.file("log.dif"), "earlier export");
+    ProgramRun run = runConvert({"-q", "--no-settings", dir.file("log.csv")}, kConvert,
+                                "ulimit -v " + std::to_string(mib << 10) + "; exec ");
+    const bool enough = run.exitCode == 0;
+    if (enough) {
+      EXPECT_TRUE(readFile(dir.file("log.dif")) == expected);
+    } else {
+      EXPECT_FALSE(enoughBefore) << "failed with more memory than an earlier success had";
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_NE(run.err.find(": not enough memory\n"), std::string::npos) << run.err;
+      EXPECT_EQ(readFile(dir.file("log.dif")), "earlier export");
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
+    enoughBefore = enoughBefore || enough;
+  }
+  EXPECT_TRUE(enoughBefore);
+}
+#endif
+
 
 // Kills the converter once its temporary export exists; false when it finished first.
 bool killDuringExport(const TempDir& dir, const std::string& log, int signal, int* status) {

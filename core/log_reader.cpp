@@ -72,6 +72,11 @@ std::string_view nthField(std::string_view line, int n, std::string_view separat
 
 }  // namespace
 
+void nameChannelsFromHeader(const LogData& log, ChannelTable& channelTable) {
+  for (int n = 1; n <= lastChannel(log.fieldCount); ++n)
+    channelTable[n].name = headerFieldName(log.headerLine, n + 1);
+}
+
 size_t countOccurrences(std::string_view text, std::string_view what) {
   size_t count = 0;
   for (size_t at = text.find(what); at != std::string_view::npos;
@@ -148,15 +153,17 @@ void LogReader::takeByte(unsigned char b) {
   if (groupNeed_ > 0) {
     group_[groupHave_++] = b;
     if (groupHave_ == groupNeed_) {
-      appendWellFormedUtf8(out_, reinterpret_cast<const char*>(group_), groupHave_);
+      std::string character;  // a few bytes: no allocation
+      appendWellFormedUtf8(character, reinterpret_cast<const char*>(group_), groupHave_);
+      out_.append(character);
       groupNeed_ = 0;
     }
     return;
   }
   if (b < 0x80) {
-    out_ += static_cast<char>(b);
+    out_.push_back(static_cast<char>(b));
   } else if (b <= 0xBF || b >= 0xF8) {
-    out_ += '?';
+    out_.push_back('?');
   } else {
     group_[0] = b;
     groupHave_ = 1;
@@ -177,8 +184,8 @@ void LogReader::commitPendingLine() {
   } else {
     ++linesBeforeRows_;
     if (out_.size() > lineStart_ && out_[lineStart_] == '"')
-      takeHeader(out_.substr(lineStart_));
-    out_.resize(lineStart_);
+      takeHeader(std::string(out_.view(lineStart_)));
+    out_.truncate(lineStart_);
   }
   lineStart_ = out_.size();
 }
@@ -190,7 +197,7 @@ void LogReader::finish() {
   lineOpen_ = false;
   linePending_ = false;
   afterCarriageReturn_ = false;
-  out_.resize(lineStart_);
+  out_.truncate(lineStart_);
 }
 
 void LogReader::takeRows(RowStore& rows) { lineStart_ -= log_.dataRows.moveRowsTo(rows); }
@@ -201,8 +208,7 @@ void LogReader::takeHeader(std::string line) {
   // Only the time column and nine channels fit the table; further fields are ignored.
   log_.fieldCount = static_cast<int32_t>(fields < kChannelTableSize ? fields : kChannelTableSize);
   log_.headerLine = std::move(line);
-  for (int n = 1; n <= lastChannel(log_.fieldCount); ++n)
-    channelTable_[n].name = headerFieldName(log_.headerLine, n + 1);
+  nameChannelsFromHeader(log_, channelTable_);
   log_.headerFound = true;
 }
 
@@ -287,7 +293,7 @@ bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::str
         rows.reserve(rows.buffer().size() + static_cast<size_t>(size - consumed) + 64);
         // Fresh memory costs a page fault per page: another core, where one can be had,
         // takes those faults ahead of the reader while it reads.
-        std::string& text = rows.buffer();
+        TextBuffer& text = rows.buffer();
         char* ahead = text.data() + text.size();
         size_t length = text.capacity() - text.size();
         startThread(&prefault, [ahead, length] { prepareMemory(ahead, length); }, *seams,

@@ -55,7 +55,7 @@ class LogReader {
 
   LogData& log_;
   ChannelTable& channelTable_;
-  std::string& out_;         // the row buffer; the line being read is its tail
+  TextBuffer& out_;          // the row buffer; the line being read is its tail
   size_t lineStart_ = 0;     // where the current or pending line begins in out_
   bool lineOpen_ = false;    // a line is being read
   bool linePending_ = false; // a line has ended and will be used if any byte follows
@@ -94,6 +94,10 @@ bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::str
 // seams.read. Returns false with *err on failure.
 bool readLogBlock(InputFile& file, uint64_t offset, char* buffer, size_t capacity, size_t* got,
                   const FaultSeams& seams, std::string* err);
+
+// Names channels 1 to fieldCount - 1 of channelTable after the fields of log's header line
+// (headerFieldName): what reading the header does, and what Reset does again.
+void nameChannelsFromHeader(const LogData& log, ChannelTable& channelTable);
 
 // Header field n (1-based) split at the three characters "," with the runs of double quotes at
 // both ends removed: the channel name a header gives. Empty when the header has fewer fields.

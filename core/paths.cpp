@@ -35,6 +35,13 @@ std::string exportPathFor(std::string_view logPath) {
   return directoryPart(logPath) + baseName(logPath) + ".dif";
 }
 
+std::string exportPathIn(std::string_view folder, std::string_view logPath) {
+  if (folder.empty()) return exportPathFor(logPath);
+  std::string path(folder);
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  return path + baseName(logPath) + ".dif";
+}
+
 std::string settingsPathFor(std::string_view programPath) {
   return directoryPart(programPath) + baseName(programPath) + ".ini";
 }

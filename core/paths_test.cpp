@@ -41,6 +41,11 @@ TEST(Paths, ExportAndSettingsPaths) {
   EXPECT_EQ(exportPathFor("D:\\Logs\\run 7.csv"), "D:\\Logs\\run 7.dif");
   EXPECT_EQ(exportPathFor("/logs/trip.2024.csv"), "/logs/trip.2024.dif");
   EXPECT_EQ(exportPathFor("/logs/trip"), "/logs/trip.dif");
+  // Into another folder: one separator between the folder and the name, however it is given.
+  EXPECT_EQ(exportPathIn("out", "/logs/trip.2024.csv"), "out/trip.2024.dif");
+  EXPECT_EQ(exportPathIn("out/", "run 7.csv"), "out/run 7.dif");
+  EXPECT_EQ(exportPathIn("D:\\exports\\", "D:\\Logs\\run 7.csv"), "D:\\exports\\run 7.dif");
+  EXPECT_EQ(exportPathIn("", "/logs/trip.csv"), "/logs/trip.dif");
   EXPECT_EQ(exportPathFor("/a.b/.csv"), "/a.b/.csv.dif");
   EXPECT_EQ(settingsPathFor("C:\\Tools\\logconv.exe"), "C:\\Tools\\logconv.ini");
   EXPECT_EQ(settingsPathFor("/opt/quorvel/bin/quorvel"), "/opt/quorvel/bin/quorvel.ini");

@@ -197,7 +197,7 @@ RowsFailure writeRows(AtomicOutputFile& file, RowSource& source, const RowFormat
                       size_t* rows, std::string* err) {
   int helpers = tuning.helpers;
   if (helpers < 0)
-    helpers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostHelpers);
+    helpers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kMostHelpers);
   *rows = 0;
   RowsFailure failure;
   {

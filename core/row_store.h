@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "text_buffer.h"
+
 namespace quorvel {
 
 class RowStore {
@@ -67,11 +69,11 @@ class RowStore {
 
   // For a reader that builds the next row in place: the buffer's tail after committedBytes()
   // is a row in the making; closeRow() makes the whole tail one more row.
-  std::string& buffer() { return text_; }
+  TextBuffer& buffer() { return text_; }
   size_t committedBytes() const { return committed_; }
   void closeRow() {
     if (count_ % kIndexStep == 0) starts_.push_back(committed_);
-    text_ += kSeparator;
+    text_.push_back(kSeparator);
     committed_ = text_.size();
     ++count_;
   }
@@ -85,8 +87,8 @@ class RowStore {
     std::swap(starts_, rows.starts_);
     rows.count_ = count_;
     rows.committed_ = committed_;
-    text_.append(rows.text_, committed_, std::string::npos);
-    rows.text_.resize(committed_);
+    text_.append(rows.text_.view(committed_));
+    rows.text_.truncate(committed_);
     const size_t moved = committed_;
     count_ = 0;
     committed_ = 0;
@@ -94,7 +96,7 @@ class RowStore {
   }
   // Gives back the buffers' unused room: for rows kept in memory for a while.
   void shrinkToFit() {
-    text_.shrink_to_fit();
+    text_.shrinkToFit();
     starts_.shrink_to_fit();
   }
   // Room for bytes of text (rows and separators) without growing the buffer.
@@ -107,7 +109,7 @@ class RowStore {
     return static_cast<size_t>(static_cast<const char*>(end) - text_.data());
   }
 
-  std::string text_;
+  TextBuffer text_;
   std::vector<uint64_t> starts_;  // the start of rows 0, 64, 128, ...
   size_t committed_ = 0;
   size_t count_ = 0;

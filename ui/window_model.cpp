@@ -70,10 +70,8 @@ void WindowModel::swatchClicked(int n) {
 void WindowModel::reset() {
   if (inputClosed_) return;
   applyChannelDefaults(state_.channelTable);
-  for (int n = 1; n <= channelRows(); ++n) {
-    state_.channelTable[n].name = headerFieldName(state_.log.headerLine, n + 1);
-    view_.showChannel(n, state_.channelTable[n]);
-  }
+  nameChannelsFromHeader(state_.log, state_.channelTable);
+  for (int n = 1; n <= channelRows(); ++n) view_.showChannel(n, state_.channelTable[n]);
 }
 
 void WindowModel::convert() {
