@@ -349,6 +349,30 @@ pid_t startConvert(const std::string& log) {
   return child;
 }
 
+#ifndef QUORVEL_SANITIZED  // LeakSanitizer needs a thread of its own at the end
+// A user who may start no more processes (ulimit -u: a container's limit, a busy account)
+// gets no thread beside the converter's own: the export is written on that one thread, the
+// same bytes, never an abort.
+TEST(ConvertProgram, NoThreadToBeHadMeansOneThread) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  writeFile(dir.file("log.csv"),
+            "\"Time\",\"A\"\n" + repeated("12:00:00.000,0.98,3500,14.1\n", 300000) + "end\n");
+  std::filesystem::permissions(dir.file("log.csv"), std::filesystem::perms::all);
+  ASSERT_EQ(runConvert({"-q", "--no-settings", dir.file("log.csv")}).exitCode, 0);
+  const std::string expected = readFile(dir.file("log.dif"));
+  std::filesystem::remove(dir.file("log.dif"));
+  ProgramRun alone = runConvert(
+      {"--reuid=65534", "--regid=65534", "--clear-groups", "bash", "-c",
+       "ulimit -u 1 && exec \"$0\" -q --no-settings \"$1\"", kConvert, dir.file("log.csv")},
+      "setpriv");
+  ASSERT_EQ(alone.exitCode, 0) << alone.err;
+  EXPECT_TRUE(readFile(dir.file("log.dif")) == expected);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
+}
+#endif
+
 #ifndef QUORVEL_SANITIZED  // the sanitizers' own memory would be measured too
 // Peak memory on the converter's way is a few runs of rows, whatever the shape of the log:
 // at most 48 MiB plus the longest line (which has to be held whole), also where no row holds

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "log_reader.h"
 #include "numbers.h"
 #include "one_line.h"
+#include "out_of_memory.h"
 
 namespace quorvel {
 
@@ -189,49 +189,43 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
                               size_t rowCount, int32_t startTimeMs, RowSource& rows,
                               const ProgressCallback& progress, const PipelineTuning& tuning,
                               const std::function<bool()>& beforeCommit, std::string* err) {
-  try {
-    if (!exportAllowed(logPath, exportPath, fieldCount, err)) return ExportOutcome::kFailed;
+  ExportOutcome outcome = ExportOutcome::kFailed;
+  unlessOutOfMemory(err, [&] {
+    if (!exportAllowed(logPath, exportPath, fieldCount, err)) return false;
     AtomicOutputFile file;
     std::string reason;
-    if (!file.create(exportPath, &reason)) {
-      if (err) *err = "cannot create the export: " + reason;
-      return ExportOutcome::kFailed;
-    }
+    auto failed = [&](ExportOutcome how, const std::string& why) {
+      outcome = how;
+      if (err) *err = why;
+      return false;
+    };
+    if (!file.create(exportPath, &reason))
+      return failed(ExportOutcome::kFailed, "cannot create the export: " + reason);
     const std::string head = exportHead(channelTable, fieldCount, rowCount);
-    if (!file.write(head.data(), head.size(), &reason)) {
-      if (err) *err = "cannot write the export: " + reason;
-      return ExportOutcome::kFailed;
-    }
+    if (!file.write(head.data(), head.size(), &reason))
+      return failed(ExportOutcome::kFailed, "cannot write the export: " + reason);
     const RowFormatter formatter(exportedFieldNumbers(channelTable, fieldCount),
                                  exportRowFields(fieldCount), startTimeMs);
     size_t written = 0;
     switch (writeRows(file, rows, formatter, progress, tuning, &written, &reason)) {
       case RowsFailure::kNone: break;
-      case RowsFailure::kSource:
-        if (err) *err = reason;
-        return ExportOutcome::kRowsFailed;
-      case RowsFailure::kFormat:
-        if (err) *err = reason;
-        return ExportOutcome::kFailed;
+      case RowsFailure::kSource: return failed(ExportOutcome::kRowsFailed, reason);
+      case RowsFailure::kFormat: return failed(ExportOutcome::kFailed, reason);
       case RowsFailure::kWrite:
-        if (err) *err = "cannot write the export: " + reason;
-        return ExportOutcome::kFailed;
+        return failed(ExportOutcome::kFailed, "cannot write the export: " + reason);
     }
     // The VECTORS number promised rowCount rows: an export with others is never kept.
-    if (written != rowCount) {
-      if (err) *err = kLogChanged;
-      return ExportOutcome::kRowsFailed;
+    if (written != rowCount) return failed(ExportOutcome::kRowsFailed, kLogChanged);
+    if (beforeCommit && !beforeCommit()) {
+      outcome = ExportOutcome::kNotCommitted;
+      return false;
     }
-    if (beforeCommit && !beforeCommit()) return ExportOutcome::kNotCommitted;
-    if (!file.commit(&reason)) {
-      if (err) *err = "cannot save the export: " + reason;
-      return ExportOutcome::kFailed;
-    }
-    return ExportOutcome::kWritten;
-  } catch (const std::bad_alloc&) {
-    if (err) *err = "not enough memory";
-    return ExportOutcome::kFailed;
-  }
+    if (!file.commit(&reason))
+      return failed(ExportOutcome::kFailed, "cannot save the export: " + reason);
+    outcome = ExportOutcome::kWritten;
+    return true;
+  });
+  return outcome;
 }
 
 bool writeExport(const std::string& logPath, const std::string& exportPath,

@@ -226,32 +226,43 @@ TEST(AtomicOutputFile, TemporariesAreRecognisablyOurs) {
 // the same folder removes it, whatever its destination, but never one that a live writer
 // holds, and never a file that only looks like a temporary.
 TEST(AtomicOutputFile, StaleTemporariesGoLiveOnesAndOthersFilesStay) {
-  TempDir dir;
-  const std::string path = dir.file("run.dif");
-  const std::vector<std::string> stale = {temporaryPrefix("run.dif") + "stale1",
-                                          temporaryPrefix("other.dif") + "stale2",
-                                          temporaryPrefix("quorvel.ini") + "stale3"};
-  const std::vector<std::string> others = {".quorvel.ini.backup", ".run.dif.ab12CD",
-                                           ".run.dif.backup", ".run.dif.notes1"};
-  for (const std::string& name : stale) writeFile(dir.file(name), std::string(1000, 'x'));
-  for (const std::string& name : others) writeFile(dir.file(name), "the user's own");
+  for (const char* save : {"an export", "a settings save"}) {
+    SCOPED_TRACE(save);
+    TempDir dir;
+    const std::vector<std::string> stale = {temporaryPrefix("run.dif") + "stale1",
+                                            temporaryPrefix("other.dif") + "stale2",
+                                            temporaryPrefix("quorvel.ini") + "stale3"};
+    const std::vector<std::string> others = {".quorvel.ini.backup", ".run.dif.ab12CD",
+                                             ".run.dif.backup", ".run.dif.notes1"};
+    for (const std::string& name : stale) writeFile(dir.file(name), std::string(1000, 'x'));
+    for (const std::string& name : others) writeFile(dir.file(name), "the user's own");
 
-  AtomicOutputFile live;
-  std::string err;
-  ASSERT_TRUE(live.create(dir.file("other.dif"), &err)) << err;
-  ASSERT_TRUE(replaceFile(path, "done", &err)) << err;
-  for (const std::string& name : stale) EXPECT_FALSE(pathExists(dir.file(name))) << name;
-  for (const std::string& name : others) EXPECT_EQ(readFile(dir.file(name)), "the user's own");
-  // The live writer's temporary is still there and still commits.
-  EXPECT_EQ(dir.entries().size(), others.size() + 2);  // run.dif, the live temporary
-  ASSERT_TRUE(live.write("live", 4, &err)) << err;
-  ASSERT_TRUE(live.commit(&err)) << err;
-  EXPECT_EQ(readFile(dir.file("other.dif")), "live");
-  std::vector<std::string> left = others;
-  left.push_back("other.dif");
-  left.push_back("run.dif");
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(dir.entries(), left);
+    AtomicOutputFile live;
+    std::string err;
+    ASSERT_TRUE(live.create(dir.file("other.dif"), &err)) << err;
+    std::string saved;
+    if (std::string(save) == "an export") {
+      saved = "run.dif";
+      ASSERT_TRUE(replaceFile(dir.file(saved), "done", &err)) << err;
+    } else {
+      saved = "quorvel.ini";
+      InputFile held;
+      openSettingsFile(dir.file(saved), /*forWriting=*/true, &held, &err);
+      ASSERT_TRUE(replaceHeldFile(&held, dir.file(saved), "done", &err)) << err;
+    }
+    for (const std::string& name : stale) EXPECT_FALSE(pathExists(dir.file(name))) << name;
+    for (const std::string& name : others) EXPECT_EQ(readFile(dir.file(name)), "the user's own");
+    // The live writer's temporary is still there and still commits.
+    EXPECT_EQ(dir.entries().size(), others.size() + 2);  // the saved file, the live temporary
+    ASSERT_TRUE(live.write("live", 4, &err)) << err;
+    ASSERT_TRUE(live.commit(&err)) << err;
+    EXPECT_EQ(readFile(dir.file("other.dif")), "live");
+    std::vector<std::string> left = others;
+    left.push_back("other.dif");
+    left.push_back(saved);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(dir.entries(), left);
+  }
 }
 
 #ifndef _WIN32  // POSIX only: links owned by another user need root to make

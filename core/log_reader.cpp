@@ -1,12 +1,11 @@
 #include "log_reader.h"
 
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <thread>
 
 #include "fault_seams.h"
 #include "file_system.h"
+#include "out_of_memory.h"
 #include "threads.h"
 #include "utf8.h"
 
@@ -263,7 +262,7 @@ bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::str
              const FaultSeams* seams) {
   const FaultSeams none;
   if (!seams) seams = &none;
-  try {
+  return unlessOutOfMemory(err, [&] {
     uint64_t size = 0;
     const bool sized = file.size(&size, nullptr);
     uint64_t consumed = 0;
@@ -303,11 +302,7 @@ bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::str
     }
     reader.finish();
     return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  if (err) *err = "not enough memory";
-  return false;
+  });
 }
 
 }  // namespace quorvel

@@ -1,9 +1,8 @@
 #include "log_survey.h"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 
+#include "out_of_memory.h"
 #include "row_format.h"
 
 namespace quorvel {
@@ -18,7 +17,7 @@ constexpr size_t kPiece = 16 << 10;
 
 bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t readBlock,
                const FaultSeams& seams, LogSurvey* survey, std::string* err) {
-  try {
+  return unlessOutOfMemory(err, [&] {
     *survey = LogSurvey();
     if (!file.state(&survey->file, err)) return false;
     LogReader reader(log, channelTable);
@@ -57,11 +56,7 @@ bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t
       return false;
     }
     return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  if (err) *err = "not enough memory";
-  return false;
+  });
 }
 
 }  // namespace quorvel

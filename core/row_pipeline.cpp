@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "file_system.h"
+#include "out_of_memory.h"
 #include "thread_annotations.h"
 #include "threads.h"
 
@@ -96,15 +95,11 @@ class Pipeline {
           lock.unlock();
           std::string why;
           RowSource::Result result;
-          try {
-            result = source_.next(slot.rows, &slot.run, &why);
-          } catch (const std::bad_alloc&) {
+          if (!unlessOutOfMemory(&why, [&] {
+                result = source_.next(slot.rows, &slot.run, &why);
+                return true;
+              }))
             result = RowSource::Result::kFailed;
-            why = "not enough memory";
-          } catch (const std::length_error&) {
-            result = RowSource::Result::kFailed;
-            why = "not enough memory";
-          }
           lock.lock();
           reading_ = false;
           if (result == RowSource::Result::kRun) {
@@ -122,17 +117,16 @@ class Pipeline {
         case Task::kFormat: {
           Slot& slot = slotOf(formatTaken_++);
           lock.unlock();
-          bool formatted = true;
-          try {
+          std::string why;
+          const bool formatted = unlessOutOfMemory(&why, [&] {
             formatter_.format(slot.run, slot.text);
-          } catch (const std::bad_alloc&) {
-            formatted = false;
-          }
+            return true;
+          });
           lock.lock();
           if (formatted)
             slot.formatted = true;
           else
-            fail(RowsFailure::kFormat, "not enough memory");
+            fail(RowsFailure::kFormat, why);
           break;
         }
         case Task::kWrite: {
