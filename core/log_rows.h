@@ -19,8 +19,8 @@ class InputFile;
 // How the log is read and cut into runs; the rows handed on never depend on it.
 struct LogRowsTuning {
   size_t readBlock = 256 << 10;  // bytes read at a time
-  size_t runBytes = 1 << 20;     // a run is handed on once it holds this much text...
-  size_t runRows = 16384;        // ...or this many rows
+  size_t runBytes = 256 << 10;   // a run is handed on once it holds this much text...
+  size_t runRows = 4096;         // ...or this many rows
 };
 
 class LogRows : public RowSource {
