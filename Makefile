@@ -11,7 +11,7 @@ FUZZ_SMOKE_SECONDS ?= 30
 FUZZ_TARGETS := log_reader settings_file numbers conversion
 FUZZ_PACKAGES := clang libclang-rt-dev
 WINDOWS_BUILD := build-windows
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 googletest xvfb xauth nsis
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest xvfb xauth nsis
 BENCH_PACKAGES := hyperfine time
 PACKAGES   := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
               qt6-base-dev qt6-qpa-plugins

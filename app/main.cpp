@@ -2,13 +2,41 @@
 // asking for one (a log dropped on the program, or opened with it from a file manager).
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "qt_user_interface.h"
 #include "file_system.h"
 #include "paths.h"
 #include "program_flow.h"
 #include "settings_location.h"
 
+namespace {
+
+// Whether the window could be shown at all: Qt's own failure to reach a display ends the
+// program with an abort and a hint to reinstall it, which helps nobody on a server.
+bool displayReachable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0 &&
+      std::strncmp(platform, "wayland", 7) != 0)
+    return true;  // offscreen, vnc, ...: a platform that needs no display
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (!displayReachable()) {
+    std::fputs("quorvel: there is no display to show the window on; quorvel-convert converts "
+               "logs without one\n",
+               stderr);
+    return 1;
+  }
   QApplication application(argc, argv);
   std::string self, err;
   if (!quorvel::programPath(&self, &err))

@@ -12,6 +12,8 @@
 namespace quorvel {
 
 const char kWindowTitle[] = "Quorvel V" QUORVEL_VERSION;
+const char kChooseLogTitle[] = "Choose a ZT-2 CSV file";
+const char kMessageCaption[] = "Quorvel";
 
 std::vector<ControlSpec> windowControls(int32_t fieldCount) {
   std::vector<ControlSpec> controls = {
@@ -38,6 +40,52 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount) {
 bool takesFocus(ControlKind kind) {
   return kind == ControlKind::kCheckBox || kind == ControlKind::kEdit ||
          kind == ControlKind::kButton;
+}
+
+bool decodeControlId(int id, ControlKind* kind, int* channel) {
+  *channel = 0;
+  switch (id) {
+    case kInUseHeadingId:
+    case kNameHeadingId:
+    case kUnitHeadingId:
+    case kColorHeadingId: *kind = ControlKind::kHeading; return true;
+    case kConvertId:
+    case kResetId: *kind = ControlKind::kButton; return true;
+    default: break;
+  }
+  const int n = id % 10;
+  if (id < 101 || id > 139 || n == 0) return false;
+  *channel = n;
+  switch (id / 10) {
+    case 10: *kind = ControlKind::kCheckBox; return true;
+    case 11:
+    case 12: *kind = ControlKind::kEdit; return true;
+    default: *kind = ControlKind::kSwatch; return true;
+  }
+}
+
+std::string accessibleName(const ControlSpec& control) {
+  if (control.channel == 0) return control.caption;
+  const std::string channel = "Channel " + std::to_string(control.channel);
+  switch (control.kind) {
+    case ControlKind::kCheckBox: return channel + " in use";
+    case ControlKind::kEdit:
+      return channel + (control.id == nameFieldId(control.channel) ? " name" : " unit");
+    case ControlKind::kSwatch: return channel + " colour";
+    default: return control.caption;
+  }
+}
+
+std::string accessibleDescription(const ControlSpec& control, const ChannelSettings& channel) {
+  if (control.kind != ControlKind::kSwatch) return {};
+  // 0x00BBGGRR: red in the lowest byte.
+  const auto color = static_cast<uint32_t>(channel.color);
+  return "red " + std::to_string(color & 0xFF) + ", green " + std::to_string((color >> 8) & 0xFF) +
+         ", blue " + std::to_string((color >> 16) & 0xFF) + "; click to choose another";
+}
+
+bool paintProgressNow(int64_t msSinceLastPaint, int32_t rows, int32_t maximum) {
+  return msSinceLastPaint >= kRepaintIntervalMs || rows <= 0 || rows >= maximum;
 }
 
 int WindowModel::channelRows() const { return lastChannel(state_.log.fieldCount); }
@@ -79,7 +127,6 @@ void WindowModel::convert() {
   // Clicks and keys queued while the export runs must not change what is then saved, nor
   // press Convert a second time.
   inputClosed_ = true;
-  view_.setInputClosed(true);
   for (int n = 1; n <= channelRows(); ++n) {
     state_.channelTable[n].name = oneLine(view_.editText(nameFieldId(n)));
     state_.channelTable[n].unit = oneLine(view_.editText(unitFieldId(n)));
@@ -92,8 +139,8 @@ void WindowModel::convert() {
   }
   // The input queued meanwhile is dropped; then the window takes input again, so the user can
   // fix the cause and convert again, or close it.
+  view_.dropQueuedInput();
   inputClosed_ = false;
-  view_.setInputClosed(false);
   view_.setProgress(0);
   view_.showError("The export " + state_.exportPath + " could not be written: " + err);
 }

@@ -14,6 +14,9 @@ namespace quorvel {
 
 // The window: its title, and its client area in pixels at 96 DPI.
 extern const char kWindowTitle[];
+// The open-file dialog's title and file types, and the caption of every message box.
+extern const char kChooseLogTitle[];
+extern const char kMessageCaption[];
 inline constexpr int kClientWidth = 370;
 inline constexpr int kClientHeight = 370;
 
@@ -54,6 +57,27 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount);
 // Whether controls of that kind take the keyboard focus.
 bool takesFocus(ControlKind kind);
 
+// The side of a colour swatch's picture, in pixels at 96 DPI.
+inline constexpr int kSwatchSide = 20;
+
+// What a control identifier stands for: its kind and channel (0 for the headings and
+// buttons). False for an identifier that is no control of the window.
+bool decodeControlId(int id, ControlKind* kind, int* channel);
+
+// What a screen reader says for a control: a name ("Channel 3 in use", "Convert") and, where it
+// helps, a description (a swatch's colour in words). Names are never shown.
+std::string accessibleName(const ControlSpec& control);
+std::string accessibleDescription(const ControlSpec& control, const ChannelSettings& channel);
+// The status bar's two fields for a screen reader.
+inline constexpr char kFileNameFieldName[] = "Log file";
+inline constexpr char kProgressName[] = "Export progress";
+
+// The export runs inside the Convert handler, so a window paints its progress itself: at once,
+// but at most every kRepaintIntervalMs, and always the first and the last value. Whether a
+// progress value shown msSinceLastPaint after the last paint is to be painted now.
+inline constexpr int kRepaintIntervalMs = 30;
+bool paintProgressNow(int64_t msSinceLastPaint, int32_t rows, int32_t maximum);
+
 // The status bar: two fields of 200 pixels from the left edge (the second runs 30 pixels past
 // the window's edge), at least 18 pixels high, no size grip; the progress indicator lies in
 // field 1 with these margins.
@@ -81,9 +105,9 @@ class WindowView {
   virtual void setProgress(int32_t rows) = 0;
   // Tells the user that something failed; the window stays open.
   virtual void showError(const std::string& text) = 0;
-  // Shuts the user's input out of the window (closed), or lets it in again after dropping what
-  // was queued meanwhile (open).
-  virtual void setInputClosed(bool closed) = 0;
+  // Drops the user's input that queued while the window took none (inputClosed() is still
+  // true meanwhile, so none of it reaches a handler).
+  virtual void dropQueuedInput() = 0;
   // Posts the close request to the window's own queue.
   virtual void requestClose() = 0;
 };
@@ -114,6 +138,8 @@ class WindowModel {
   // takes input again.
   void convert();
 
+  // Whether user input is shut out of the window: from "Convert" on, until a failed export
+  // lets it in again. Windows drop every input event while it is true.
   bool inputClosed() const { return inputClosed_; }
 
  private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "channel_settings.h"
 #include "conversion.h"
@@ -28,7 +29,7 @@ class RecordingView : public WindowView {
   std::vector<int32_t> choosersOpenedAt;
   std::vector<int32_t> progress;
   std::vector<std::string> errors;
-  std::vector<bool> inputClosedCalls;
+  std::vector<bool> dropsWhileClosed;  // one entry per dropQueuedInput: the model's state then
   int closeRequests = 0;
 
   std::string editText(int id) override { return texts[id]; }
@@ -45,7 +46,8 @@ class RecordingView : public WindowView {
   }
   void setProgress(int32_t rows) override { progress.push_back(rows); }
   void showError(const std::string& text) override { errors.push_back(text); }
-  void setInputClosed(bool closed) override { inputClosedCalls.push_back(closed); }
+  void dropQueuedInput() override { dropsWhileClosed.push_back(model && model->inputClosed()); }
+  const WindowModel* model = nullptr;
   void requestClose() override { ++closeRequests; }
 };
 
@@ -58,6 +60,7 @@ struct ModelOnLog {
     writeFile(state.logPath, text);
     std::string err;
     EXPECT_TRUE(readLogFile(state, &err)) << err;
+    view.model = &model;
     model.showAll();
   }
   TempDir dir;
@@ -176,7 +179,7 @@ TEST(WindowModel, ConvertTakesTheTextsExportsAndAsksToClose) {
   on.model.convert();
   EXPECT_EQ(on.view.closeRequests, 1);
   EXPECT_TRUE(on.model.inputClosed());
-  EXPECT_EQ(on.view.inputClosedCalls, std::vector<bool>{true});
+  EXPECT_TRUE(on.view.dropsWhileClosed.empty());
   EXPECT_TRUE(on.view.errors.empty());
   EXPECT_EQ(on.view.progress.back(), 4);
   EXPECT_EQ(readFile(on.dir.file("three_channels.dif")),
@@ -210,7 +213,8 @@ TEST(WindowModel, AFailedExportIsShownAndTheWindowTakesInputAgain) {
                                     " could not be written: ", 0),
             0u)
       << on.view.errors[0];
-  EXPECT_EQ(on.view.inputClosedCalls, (std::vector<bool>{true, false}));
+  // The queue is dropped while input is still shut out, then input is let in again.
+  EXPECT_EQ(on.view.dropsWhileClosed, std::vector<bool>{true});
   EXPECT_EQ(on.view.progress.back(), 0);
   EXPECT_FALSE(on.model.inputClosed());
   on.model.checkBoxClicked(1, false);
@@ -224,6 +228,71 @@ TEST(WindowModel, StatusBarShowsTheFileNameAndCountsTheRows) {
   EXPECT_EQ(on.model.statusFileName(), "run 3.csv");
   EXPECT_EQ(on.model.progressMaximum(), 250);
   EXPECT_EQ(std::string(kWindowTitle), "Quorvel V0.65");
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Every control of the largest window decodes back to its kind and channel, and nothing else
+// does: the windows route events by this one rule.
+TEST(WindowControls, IdentifiersDecodeToTheirControls) {
+  for (const ControlSpec& control : windowControls(10)) {
+    ControlKind kind;
+    int channel = -1;
+    ASSERT_TRUE(decodeControlId(control.id, &kind, &channel)) << control.id;
+    EXPECT_EQ(kind, control.kind) << control.id;
+    EXPECT_EQ(channel, control.channel) << control.id;
+  }
+  for (int id : {0, 5, 100, 110, 120, 130, 140 + 1, 149, 151, 200, -101}) {
+    ControlKind kind;
+    int channel;
+    EXPECT_FALSE(decodeControlId(id, &kind, &channel)) << id;
+  }
+}
+
+// A screen reader has a distinct name for every control of a nine-channel window, and a
+// swatch's colour in words.
+TEST(WindowControls, EveryControlHasItsOwnAccessibleName) {
+  std::set<std::string> names;
+  for (const ControlSpec& control : windowControls(10)) {
+    const std::string name = accessibleName(control);
+    EXPECT_FALSE(name.empty()) << control.id;
+    EXPECT_TRUE(names.insert(name).second) << "twice: " << name;
+  }
+  const std::vector<ControlSpec> controls = windowControls(4);
+  auto named = [&](int id) {
+    for (const ControlSpec& control : controls)
+      if (control.id == id) return accessibleName(control);
+    return std::string("(none)");
+  };
+  EXPECT_EQ(named(checkBoxId(3)), "Channel 3 in use");
+  EXPECT_EQ(named(nameFieldId(3)), "Channel 3 name");
+  EXPECT_EQ(named(unitFieldId(1)), "Channel 1 unit");
+  EXPECT_EQ(named(swatchId(2)), "Channel 2 colour");
+  EXPECT_EQ(named(kConvertId), "Convert");
+  EXPECT_EQ(named(kNameHeadingId), "Fieldname");
+  ChannelSettings channel;
+  channel.color = 0x00DC00DB;  // 0x00BBGGRR
+  ControlSpec swatch{swatchId(2), ControlKind::kSwatch, 0, 0, 20, 20, "", 2};
+  EXPECT_EQ(accessibleDescription(swatch, channel), "red 219, green 0, blue 220; click to choose another");
+  ControlSpec box{checkBoxId(2), ControlKind::kCheckBox, 0, 0, 20, 20, "", 2};
+  EXPECT_EQ(accessibleDescription(box, channel), "");
+}
+
+TEST(WindowModel, ProgressIsPaintedAtMostEveryThirtyMillisecondsButFirstAndLastAlways) {
+  const struct {
+    int64_t since;
+    int32_t rows, maximum;
+    bool paint;
+  } cases[] = {{0, 0, 1000, true},     {5, 100, 1000, false}, {29, 500, 1000, false},
+               {30, 500, 1000, true},  {1, 1000, 1000, true}, {1, 1200, 1000, true},
+               {1, 0, 0, true},        {200, 300, 1000, true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(paintProgressNow(c.since, c.rows, c.maximum), c.paint)
+        << c.since << " ms, " << c.rows << " of " << c.maximum;
 }
 
 }  // namespace

@@ -142,10 +142,18 @@ expect_eq "client size" "370x370" "$(xwininfo -id "$window" | awk -F: '/Width/ {
 [ "$ft" -gt 0 ] && pass "the window manager framed the window" || fail "no frame: $fl $fr $ft $fb"
 expect_eq "centred by the outer size (left)" $(((width - outer_w) / 2)) $((left - fl))
 expect_eq "centred by the outer size (top)" $(((height - outer_h) / 2)) $((top - ft))
+# What the window manager itself allows (not only what the program's hints ask for). Openbox
+# keeps minimising for every window that may appear in a task bar, whatever its hints: only a
+# utility window (a palette, which leaves the task bar) loses it there.
 actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
 case "$actions" in
-  *MAXIMIZE*|*RESIZE*) fail "the frame allows maximising or resizing: $actions" ;;
-  *) pass "no maximise, no resize" ;;
+  *MAXIMIZE*|*RESIZE*) fail "the window manager allows maximising or resizing: $actions" ;;
+  *_NET_WM_ACTION_CLOSE*) pass "the window manager allows closing, and neither maximising nor resizing" ;;
+  *) fail "no allowed actions read: $actions" ;;
+esac
+case "$(xprop -id "$window" _NET_WM_WINDOW_TYPE)" in
+  *"= _NET_WM_WINDOW_TYPE_DIALOG"*) pass "a dialog to the window manager" ;;
+  *) fail "not a dialog: $(xprop -id "$window" _NET_WM_WINDOW_TYPE)" ;;
 esac
 # The Motif hints name the functions the frame may offer: no minimise (8), no maximise (16).
 functions=$(xprop -id "$window" _MOTIF_WM_HINTS | sed 's/.*= //' | cut -d, -f2)

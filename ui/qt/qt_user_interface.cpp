@@ -26,7 +26,7 @@ QtUserInterface::QtUserInterface() {
 QtUserInterface::~QtUserInterface() = default;
 
 std::string QtUserInterface::chooseLog() {
-  QFileDialog dialog(nullptr, QStringLiteral("Choose a ZT-2 CSV file"));
+  QFileDialog dialog(nullptr, QString::fromUtf8(kChooseLogTitle));
   // A typed name of a file that does not exist is accepted; opening it then fails.
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -46,7 +46,8 @@ int32_t QtUserInterface::chooseColor(int32_t initial) {
 }
 
 void QtUserInterface::showError(const std::string& text) {
-  QMessageBox::warning(window_.get(), QStringLiteral("Quorvel"), QString::fromStdString(text));
+  QMessageBox::warning(window_.get(), QString::fromUtf8(kMessageCaption),
+                       QString::fromStdString(text));
 }
 
 bool QtUserInterface::runWindow(ProgramState& state) {

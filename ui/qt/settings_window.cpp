@@ -20,8 +20,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kSwatchSize = 20;
-
 QString controlName(int identifier) { return QStringLiteral("control%1").arg(identifier); }
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
@@ -60,7 +58,9 @@ bool isUserInput(QEvent::Type type) {
 }  // namespace
 
 SettingsWindow::SettingsWindow(ProgramState& state, UserInterface& ui)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A dialog: window managers then offer neither minimising nor maximising, which the
+    // hints alone do not make every one of them honour.
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       state_(state),
       ui_(ui),
@@ -94,6 +94,9 @@ bool SettingsWindow::build() {
         break;
       case ControlKind::kEdit: {
         auto* edit = new QLineEdit(this);
+        // No inner margins beyond the frame, as the Windows edit has: "Lambda" shows whole in
+        // the 50-pixel unit field.
+        edit->setTextMargins(-1, 0, -1, 0);
         (entry.id == nameFieldId(n) ? names_ : units_)[n] = edit;
         widget = edit;
         break;
@@ -116,6 +119,7 @@ bool SettingsWindow::build() {
       }
     }
     widget->setObjectName(controlName(entry.id));
+    widget->setAccessibleName(fromUtf8(quorvel::accessibleName(entry)));
     widget->setGeometry(entry.x, entry.y, entry.width, entry.height);
     if (!takesFocus(entry.kind)) widget->setFocusPolicy(Qt::NoFocus);
   }
@@ -159,9 +163,13 @@ void SettingsWindow::showChannel(int n, const ChannelSettings& channel) {
 }
 
 void SettingsWindow::showSwatch(int n, int32_t color) {
-  QPixmap picture(kSwatchSize, kSwatchSize);
+  QPixmap picture(kSwatchSide, kSwatchSide);
   picture.fill(toQColor(color));
   swatches_[n]->setPixmap(picture);
+  ControlSpec swatch{swatchId(n), ControlKind::kSwatch, 0, 0, 0, 0, "", n};
+  ChannelSettings shown;
+  shown.color = color;
+  swatches_[n]->setAccessibleDescription(fromUtf8(quorvel::accessibleDescription(swatch, shown)));
 }
 
 int32_t SettingsWindow::chooseColor(int32_t initial) { return ui_.chooseColor(initial); }
@@ -170,9 +178,8 @@ void SettingsWindow::setProgress(int32_t rows) { statusBar_.setProgress(rows); }
 
 void SettingsWindow::showError(const std::string& text) { ui_.showError(text); }
 
-void SettingsWindow::setInputClosed(bool closed) {
-  if (!closed) QCoreApplication::processEvents();  // drops the input queued while closed
-  inputClosed_ = closed;
+void SettingsWindow::dropQueuedInput() {
+  QCoreApplication::processEvents();  // the filter drops it: the model's input is still closed
 }
 
 QWidget* SettingsWindow::control(int identifier) const {
@@ -181,7 +188,7 @@ QWidget* SettingsWindow::control(int identifier) const {
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
   // From "Convert" on, input made meanwhile (queued while the export ran) reaches no handler.
-  if (inputClosed_ && isUserInput(event->type()) && watched->isWidgetType() &&
+  if (model_.inputClosed() && isUserInput(event->type()) && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this)
     return true;
   if (event->type() == QEvent::MouseButtonPress &&

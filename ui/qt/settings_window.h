@@ -36,7 +36,7 @@ class SettingsWindow : public QWidget, public WindowView {
   bool closeRequested() const { return closeRequested_; }
 
   // Whether user input is shut out: from "Convert" on (again open after a failed export).
-  bool inputClosed() const { return inputClosed_; }
+  bool inputClosed() const { return model_.inputClosed(); }
 
   // The control with that identifier (see window_model.h), or null. Each is named
   // "control<identifier>".
@@ -51,7 +51,7 @@ class SettingsWindow : public QWidget, public WindowView {
   int32_t chooseColor(int32_t initial) override;
   void setProgress(int32_t rows) override;
   void showError(const std::string& text) override;
-  void setInputClosed(bool closed) override;
+  void dropQueuedInput() override;
   // Posts the close request to the window's own event queue.
   void requestClose() override;
 
@@ -72,7 +72,6 @@ class SettingsWindow : public QWidget, public WindowView {
   QLabel* swatches_[kChannelTableSize] = {};
   QEventLoop* loop_ = nullptr;
   bool closeRequested_ = false;
-  bool inputClosed_ = false;
 };
 
 }  // namespace quorvel

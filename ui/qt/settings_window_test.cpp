@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QColorDialog>
@@ -416,6 +417,56 @@ class SettingsWindowTest : public QObject {
 
   // The chooser's custom colours start black and are kept for the run only: Qt's own settings
   // file is never written.
+  // A screen reader finds every control of a nine-channel window by a name of its own, and
+  // the swatch's colour in words; the window is a dialog with its title.
+  void everyControlHasItsAccessibleName() {
+    WindowOnLog on(logHeader(10) + "1\nz\n");
+    QVERIFY(on.window.build());
+    QCOMPARE(on.window.windowType(), Qt::Dialog);
+    QSet<QString> names;
+    for (const ControlSpec& entry : windowControls(on.state.log.fieldCount)) {
+      QWidget* widget = on.window.control(entry.id);
+      QVERIFY(widget);
+      const QString name = widget->accessibleName();
+      QCOMPARE(name, QString::fromStdString(accessibleName(entry)));
+      QVERIFY2(!names.contains(name), qPrintable(name));
+      names.insert(name);
+    }
+    QCOMPARE(on.window.control(checkBoxId(3))->accessibleName(), QStringLiteral("Channel 3 in use"));
+    QCOMPARE(on.window.control(swatchId(1))->accessibleDescription(),
+             QStringLiteral("red 219, green 0, blue 220; click to choose another"));
+    on.dialogs.colorToChoose = 0x0000FF;  // red
+    postClick(on.window.control(swatchId(1)));
+    QCoreApplication::processEvents();
+    QCOMPARE(on.window.control(swatchId(1))->accessibleDescription(),
+             QStringLiteral("red 255, green 0, blue 0; click to choose another"));
+    auto* field = on.window.findChild<QWidget*>(QStringLiteral("statusField0"));
+    QVERIFY(field);
+    QCOMPARE(field->accessibleName(), QStringLiteral("Log file"));
+    QCOMPARE(field->accessibleDescription(), QString::fromStdString(on.state.logPath));
+    QCOMPARE(on.window.findChild<QWidget*>(QStringLiteral("progress"))->accessibleName(),
+             QStringLiteral("Export progress"));
+  }
+
+  // The default unit "Lambda" shows whole in the 50-pixel unit field: the line edit scrolls
+  // nothing out of sight.
+  void lambdaShowsWholeInTheUnitField() {
+    WindowOnLog on(logHeader(2) + "1\nz\n");
+    QVERIFY(on.window.build());
+    auto* unit = qobject_cast<QLineEdit*>(on.window.control(unitFieldId(1)));
+    QVERIFY(unit);
+    QCOMPARE(unit->width(), 50);
+    QCOMPARE(unit->text(), QStringLiteral("Lambda"));
+    unit->setCursorPosition(unit->text().size());
+    const int end = unit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    unit->setCursorPosition(0);
+    const int start = unit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    // Scrolled, the end would stand nearer the start than the text is wide.
+    QVERIFY2(end - start >= unit->fontMetrics().horizontalAdvance(unit->text()) - 1,
+             qPrintable(QStringLiteral("text from %1 to %2").arg(start).arg(end)));
+    QVERIFY(end < unit->width());
+  }
+
   void qtKeepsNoDialogStateOfItsOwn() {
     QtUserInterface dialogs;
     for (int i = 1; i < QColorDialog::customCount(); ++i)

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kFieldWidth = kStatusFieldWidth;
 constexpr int kMinimumHeight = kStatusMinimumHeight;
-constexpr int kRepaintMs = 30;
 
 }  // namespace
 
@@ -40,6 +39,8 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int
   const int room = fileName_->contentsRect().width() - 2 * fileName_->margin() - 4;
   fileName_->setText(fileName_->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
   fileName_->setToolTip(QString::fromStdString(logPath));
+  fileName_->setAccessibleName(QString::fromUtf8(kFileNameFieldName));
+  fileName_->setAccessibleDescription(QString::fromStdString(logPath));
 
   auto* field1 = new QWidget(bar_);
   field1->setObjectName(QStringLiteral("statusField1"));
@@ -47,6 +48,7 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int
   progress_ = new QProgressBar(field1);
   progress_->setObjectName(QStringLiteral("progress"));
   progress_->setTextVisible(false);
+  progress_->setAccessibleName(QString::fromUtf8(kProgressName));
   // A range of 0 to 0 would show Qt's animated "busy" bar: a log without rows gets an empty
   // bar from 0 to 1 instead, which the final value 0 leaves empty.
   const int maximum = static_cast<int>(std::min<int64_t>(rows, std::numeric_limits<int>::max()));
@@ -64,8 +66,7 @@ void StatusBar::setProgress(int32_t value) {
   // The export runs inside the Convert handler, so no event loop paints meanwhile: the bar is
   // given its value and painted at once, but at most every 30 ms (QProgressBar would repaint
   // itself for every pixel it grows), and always for the first and the last value.
-  if (sincePaint_.elapsed() >= kRepaintMs || value >= progress_->maximum() ||
-      value <= progress_->minimum()) {
+  if (paintProgressNow(sincePaint_.elapsed(), value, progress_->maximum())) {
     progress_->setValue(value);
     progress_->repaint();
     sincePaint_.restart();

@@ -1,6 +1,8 @@
 #include "settings_window.h"
 
 #include <commctrl.h>
+#include <initguid.h>
+#include <oleacc.h>
 
 #include <algorithm>
 
@@ -14,7 +16,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"QuorvelSettingsWindow";
 constexpr int kStatusBarId = 200;
 constexpr int kProgressId = 201;
-constexpr ULONGLONG kRepaintMs = 30;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed, close button only
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
@@ -51,11 +52,16 @@ HBITMAP swatchPicture(int side, int32_t color) {
   return picture;
 }
 
-// The system's default GUI font at the window's DPI.
+// The system's default GUI font at the window's DPI. The stock font already has the size for
+// the system's DPI (8 points are 11 pixels at 96 DPI, 16 at 144): it is scaled from that DPI
+// to the window's, never from 96 again.
 HFONT guiFont(int dpi) {
   LOGFONTW font = {};
   ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
-  font.lfHeight = ::MulDiv(font.lfHeight, dpi, 96);
+  HDC screen = ::GetDC(nullptr);
+  const int systemDpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ::ReleaseDC(nullptr, screen);
+  font.lfHeight = ::MulDiv(font.lfHeight, dpi, systemDpi > 0 ? systemDpi : 96);
   return ::CreateFontIndirectW(&font);
 }
 
@@ -117,6 +123,8 @@ bool SettingsWindow::build() {
   ::AdjustWindowRectExForDpi(&outer, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi_));
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
+  // Kept also on a screen smaller than the window (WM_GETMINMAXINFO), placed at 0 there.
+  outer_ = {width, height};
   const int left = std::max(0, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2);
   const int top = std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - height) / 2);
   ::SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -125,6 +133,7 @@ bool SettingsWindow::build() {
   model_.showAll();
   attachStatusBar();
   layOut();
+  nameControls();
   ::ShowWindow(window_, SW_SHOWNORMAL);
   ::UpdateWindow(window_);
   // The focus starts on the first control that takes it, as in a dialog.
@@ -186,6 +195,15 @@ void SettingsWindow::layOut() {
   ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   ::SendMessageW(statusBar_, SB_SETTEXTW, 1 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(L""));
   RECT field = {};
+  // The full path over the name field: the common status bar shows tips only for text it cut
+  // itself.
+  ::SendMessageW(statusBar_, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&field));
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = statusBar_;
+  tool.uId = 1;
+  tool.rect = field;
+  ::SendMessageW(pathTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
   ::SendMessageW(statusBar_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&field));
   const Margins& m = kProgressMargins;
   ::SetWindowPos(progress_, nullptr, scale(kStatusFieldWidth + m.left), field.top + scale(m.top),
@@ -194,15 +212,49 @@ void SettingsWindow::layOut() {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void SettingsWindow::nameControls() {
+  // Dynamic annotation: the names are properties of each control's own accessible object, so
+  // the system's accessible objects for the controls stay in place.
+  IAccPropServices* services = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&services))))
+    return;
+  auto annotate = [&](HWND control, MSAAPROPID property, const std::string& text) {
+    if (!control || text.empty()) return;
+    std::wstring wide = widen(text);
+    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, property,
+                             wide.c_str());
+  };
+  for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
+    annotate(control(entry.id), PROPID_ACC_NAME, accessibleName(entry));
+    if (entry.channel > 0)
+      annotate(control(entry.id), PROPID_ACC_DESCRIPTION,
+               accessibleDescription(entry, state_.channelTable[entry.channel]));
+  }
+  annotate(statusBar_, PROPID_ACC_NAME, kFileNameFieldName);
+  annotate(statusBar_, PROPID_ACC_DESCRIPTION, state_.logPath);
+  annotate(progress_, PROPID_ACC_NAME, kProgressName);
+  services->Release();
+}
+
 void SettingsWindow::attachStatusBar() {
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   // No size grip; tooltips show a name that does not fit. Placed by layOut().
   statusBar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
-                                 WS_CHILD | WS_VISIBLE | SBARS_TOOLTIPS, 0, 0, 0, 0, window_,
+                                 WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)),
                                  instance, nullptr);
-  ::SendMessageW(statusBar_, SB_SETTIPTEXTW, 0,
-                 reinterpret_cast<LPARAM>(widen(state_.logPath).c_str()));
+  pathTip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               window_, nullptr, instance, nullptr);
+  pathText_ = widen(state_.logPath);
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = statusBar_;
+  tool.uId = 1;
+  tool.lpszText = pathText_.data();
+  ::SendMessageW(pathTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   progress_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_SMOOTH,
                                 0, 0, 0, 0, statusBar_,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressId)),
@@ -220,7 +272,7 @@ void SettingsWindow::runEventLoop() {
 
 void SettingsWindow::handleMessage(MSG& msg) {
   // From "Convert" on, input queued while the export ran reaches no control.
-  if (inputClosed_ && isUserInput(msg.message)) return;
+  if (model_.inputClosed() && isUserInput(msg.message)) return;
   // Enter presses the focused push button, as Space does.
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
     HWND focus = ::GetFocus();
@@ -258,6 +310,28 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_SIZE:
       if (statusBar_) ::SendMessageW(statusBar_, WM_SIZE, 0, 0);
       return 0;
+    case WM_GETMINMAXINFO: {
+      // The client area keeps its size on a screen smaller than the window: the system would
+      // otherwise shrink the window to the screen, hiding the buttons under the status bar.
+      if (outer_.cx > 0) {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(l);
+        limits->ptMinTrackSize = {outer_.cx, outer_.cy};
+        limits->ptMaxTrackSize = {outer_.cx, outer_.cy};
+        limits->ptMaxSize = {outer_.cx, outer_.cy};
+      }
+      return 0;
+    }
+    case WM_ACTIVATE:
+      // As a dialog does: the control that had the focus gets it back when the window is
+      // active again (after the colour chooser, a message box, another program).
+      if (LOWORD(w) == WA_INACTIVE) {
+        HWND focus = ::GetFocus();
+        if (focus && ::IsChild(window_, focus)) focusBeforeDeactivation_ = focus;
+      } else if (focusBeforeDeactivation_ && ::IsWindow(focusBeforeDeactivation_)) {
+        ::SetFocus(focusBeforeDeactivation_);
+        return 0;
+      }
+      return ::DefWindowProcW(window_, message, w, l);
     case WM_DPICHANGED: {
       // Moved to a monitor of another DPI: the same layout at the new scale, in the size and
       // place the system suggests.
@@ -265,6 +339,7 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
       HFONT previous = font_;
       font_ = guiFont(dpi_);
       const RECT* suggested = reinterpret_cast<const RECT*>(l);
+      outer_ = {suggested->right - suggested->left, suggested->bottom - suggested->top};
       ::SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -284,12 +359,15 @@ void SettingsWindow::command(int id, int notification) {
     model_.convert();
   } else if (id == kResetId && notification == BN_CLICKED) {
     model_.reset();
-  } else if (id > 100 && id < 110 && notification == BN_CLICKED) {
-    const int n = id - 100;
-    model_.checkBoxClicked(n, ::SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED);
-  } else if (id > 130 && id < 140 && notification == STN_CLICKED) {
-    model_.swatchClicked(id - 130);  // a left click; double clicks and others are not
+    return;
   }
+  ControlKind kind;
+  int n = 0;
+  if (!decodeControlId(id, &kind, &n)) return;
+  if (kind == ControlKind::kCheckBox && notification == BN_CLICKED)
+    model_.checkBoxClicked(n, ::SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED);
+  else if (kind == ControlKind::kSwatch && notification == STN_CLICKED)
+    model_.swatchClicked(n);  // a left click; double clicks and others are not
 }
 
 std::string SettingsWindow::editText(int id) {
@@ -310,23 +388,24 @@ void SettingsWindow::showChannel(int n, const ChannelSettings& channel) {
 }
 
 void SettingsWindow::showSwatch(int n, int32_t color) {
-  HBITMAP picture = swatchPicture(scale(20), color);
+  HBITMAP picture = swatchPicture(scale(kSwatchSide), color);
   HWND swatch = control(swatchId(n));
   ::SendMessageW(swatch, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
   // SS_BITMAP sizes the control to its picture: keep the table's box.
-  ::SetWindowPos(swatch, nullptr, 0, 0, scale(20), scale(20), SWP_NOMOVE | SWP_NOZORDER);
+  ::SetWindowPos(swatch, nullptr, 0, 0, scale(kSwatchSide), scale(kSwatchSide),
+                 SWP_NOMOVE | SWP_NOZORDER);
   if (swatches_[n]) ::DeleteObject(swatches_[n]);
   swatches_[n] = picture;
+  if (window_ && ::IsWindowVisible(window_)) nameControls();  // the colour in words follows
 }
 
 int32_t SettingsWindow::chooseColor(int32_t initial) { return ui_.chooseColor(initial); }
 
 void SettingsWindow::setProgress(int32_t rows) {
   ::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(rows), 0);
-  // The export runs inside the Convert handler, so nothing paints meanwhile: paint at once,
-  // but at most every 30 ms, and always the first and the last value.
+  // The export runs inside the Convert handler, so nothing paints meanwhile.
   const ULONGLONG now = ::GetTickCount64();
-  if (now - lastPaint_ >= kRepaintMs || rows <= 0 || rows >= progressMaximum_) {
+  if (paintProgressNow(static_cast<int64_t>(now - lastPaint_), rows, progressMaximum_)) {
     ::UpdateWindow(progress_);
     lastPaint_ = now;
   }
@@ -334,16 +413,12 @@ void SettingsWindow::setProgress(int32_t rows) {
 
 void SettingsWindow::showError(const std::string& text) { ui_.showError(text); }
 
-void SettingsWindow::setInputClosed(bool closed) {
-  if (!closed) {
-    // Drop the input that queued while it was shut out.
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-    }
-    while (::PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-    }
+void SettingsWindow::dropQueuedInput() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
   }
-  inputClosed_ = closed;
+  while (::PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
 }
 
 void SettingsWindow::requestClose() { ::PostMessageW(window_, WM_CLOSE, 0, 0); }

@@ -38,11 +38,13 @@ class SettingsWindow : public WindowView {
   void handleMessage(MSG& msg);
 
   bool closeRequested() const { return closeRequested_; }
-  bool inputClosed() const { return inputClosed_; }
+  bool inputClosed() const { return model_.inputClosed(); }
   HWND window() const { return window_; }
   // The control with that identifier (see window_model.h), or null.
   HWND control(int id) const { return ::GetDlgItem(window_, id); }
   HWND statusBar() const { return statusBar_; }
+  // The tooltip that shows the log's full path over the status bar's name field.
+  HWND pathTip() const { return pathTip_; }
   HWND progressBar() const { return progress_; }
   // The DPI the window is laid out for (96 is the table's own size).
   int dpi() const { return dpi_; }
@@ -54,7 +56,7 @@ class SettingsWindow : public WindowView {
   int32_t chooseColor(int32_t initial) override;
   void setProgress(int32_t rows) override;
   void showError(const std::string& text) override;
-  void setInputClosed(bool closed) override;
+  void dropQueuedInput() override;
   // Posts the close request (WM_CLOSE) to the window's own queue.
   void requestClose() override;
 
@@ -67,6 +69,8 @@ class SettingsWindow : public WindowView {
   void attachStatusBar();
   // Places every control, the status bar and the indicator for the window's DPI.
   void layOut();
+  // Gives every control its name (and description) for screen readers (MSAA).
+  void nameControls();
 
   ProgramState& state_;
   UserInterface& ui_;
@@ -74,13 +78,16 @@ class SettingsWindow : public WindowView {
   HWND window_ = nullptr;
   HWND statusBar_ = nullptr;
   HWND progress_ = nullptr;
+  HWND pathTip_ = nullptr;
+  std::wstring pathText_;  // the tooltip's text, which the tooltip keeps a pointer to
+  HWND focusBeforeDeactivation_ = nullptr;  // given back when the window is active again
+  SIZE outer_ = {};                         // the window's outer size, kept on small screens
   HFONT font_ = nullptr;
   HBITMAP swatches_[kChannelTableSize] = {};
   int dpi_ = 96;
   int32_t progressMaximum_ = 0;
   ULONGLONG lastPaint_ = 0;
   bool closeRequested_ = false;
-  bool inputClosed_ = false;
 };
 
 }  // namespace quorvel

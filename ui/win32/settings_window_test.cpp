@@ -5,6 +5,11 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <oleacc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
 
 #include "channel_settings.h"
 #include "conversion.h"
@@ -315,6 +320,147 @@ TEST(Win32Window, ADpiChangeScalesTheLayout) {
   int edges[2] = {};
   ::SendMessageW(on.window.statusBar(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
   EXPECT_EQ(edges[0], 300);
+}
+
+// At the system's DPI (make test-windows runs this case at 96, 120, 144 and 192 DPI, each in
+// a Wine prefix of its own, and on a screen smaller than the window): every control is the
+// table's rectangle scaled by dpi / 96, none overlaps another or the status bar, the font is
+// the system's scaled once (not twice), and the client area keeps its scaled size even where
+// the screen is smaller, the window then placed at 0.
+TEST(Win32Window, LayoutFollowsTheSystemDpi) {
+  // As the program's manifest declares it.
+  ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  std::cout << "system DPI " << dpi << ", screen " << ::GetSystemMetrics(SM_CXSCREEN) << " x "
+            << ::GetSystemMetrics(SM_CYSCREEN) << "\n";
+  WindowOnLog on(logHeader(10, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  ASSERT_EQ(on.window.dpi(), dpi);
+  auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
+  HWND window = on.window.window();
+  RECT client;
+  ::GetClientRect(window, &client);
+  EXPECT_EQ(client.right, scaled(kClientWidth));
+  EXPECT_EQ(client.bottom, scaled(kClientHeight));
+  RECT outer;
+  ::GetWindowRect(window, &outer);
+  if (outer.right - outer.left > ::GetSystemMetrics(SM_CXSCREEN)) {
+    EXPECT_EQ(outer.left, 0);
+  }
+  if (outer.bottom - outer.top > ::GetSystemMetrics(SM_CYSCREEN)) {
+    EXPECT_EQ(outer.top, 0);
+  }
+
+  std::vector<RECT> placed;
+  for (const ControlSpec& entry : windowControls(on.state.log.fieldCount)) {
+    RECT rect = clientRectOf(on.window, on.window.control(entry.id));
+    EXPECT_NEAR(rect.left, scaled(entry.x), 1) << entry.id;
+    EXPECT_NEAR(rect.top, scaled(entry.y), 1) << entry.id;
+    EXPECT_NEAR(rect.right - rect.left, scaled(entry.width), 1) << entry.id;
+    EXPECT_NEAR(rect.bottom - rect.top, scaled(entry.height), 1) << entry.id;
+    for (const RECT& other : placed) {
+      RECT both;
+      EXPECT_FALSE(::IntersectRect(&both, &rect, &other)) << entry.id << " overlaps a control";
+    }
+    placed.push_back(rect);
+  }
+  RECT bar = clientRectOf(on.window, on.window.statusBar());
+  for (const RECT& rect : placed) EXPECT_LE(rect.bottom, bar.top) << "under the status bar";
+
+  // The font: the stock GUI font (sized for the system's DPI) at the window's DPI, once.
+  LOGFONTW stock = {}, used = {};
+  ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock);
+  auto font = reinterpret_cast<HFONT>(
+      ::SendMessageW(on.window.control(kNameHeadingId), WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  ::GetObjectW(font, sizeof used, &used);
+  EXPECT_EQ(std::abs(used.lfHeight), std::abs(stock.lfHeight)) << "the font is scaled twice";
+  // Text fits its row: one line of the font inside a 20-pixel (scaled) edit field.
+  HDC context = ::GetDC(window);
+  HGDIOBJ previous = ::SelectObject(context, font);
+  TEXTMETRICW metrics = {};
+  ::GetTextMetricsW(context, &metrics);
+  ::SelectObject(context, previous);
+  ::ReleaseDC(window, context);
+  EXPECT_LE(metrics.tmHeight, scaled(20) - 2) << "text taller than its row";
+}
+
+// As a dialog does: after another window was active (the colour chooser, a message box,
+// another program), the control that had the focus has it again.
+TEST(Win32Window, FocusComesBackAfterAnotherWindowWasActive) {
+  WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  ::SetForegroundWindow(on.window.window());
+  ::SetFocus(on.window.control(nameFieldId(1)));
+  pump(on.window);
+  ASSERT_EQ(focusedId(), nameFieldId(1));
+  HWND other = ::CreateWindowExW(0, L"STATIC", L"another window", WS_POPUP | WS_VISIBLE, 0, 0,
+                                 100, 100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  ::SetActiveWindow(other);
+  pump(on.window);
+  EXPECT_NE(::GetActiveWindow(), on.window.window());
+  ::DestroyWindow(other);
+  ::SetActiveWindow(on.window.window());
+  pump(on.window);
+  EXPECT_EQ(focusedId(), nameFieldId(1));
+  // The chooser and the message box are owned windows: the same happens when they close.
+}
+
+// Every control has its name for a screen reader (Microsoft Active Accessibility) through
+// dynamic annotation. Wine creates the annotation service but answers only the names that come
+// from a caption (headings, buttons); there only those are checked, on Windows all.
+TEST(Win32Window, ControlsHaveNamesForScreenReaders) {
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const bool underWine =
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  WindowOnLog on(logHeader(4, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  int named = 0, controls = 0;
+  for (const ControlSpec& entry : windowControls(on.state.log.fieldCount)) {
+    const bool captioned = !entry.caption.empty();
+    if (underWine && !captioned) continue;
+    ++controls;
+    IAccessible* accessible = nullptr;
+    ASSERT_TRUE(SUCCEEDED(::AccessibleObjectFromWindow(on.window.control(entry.id), OBJID_CLIENT,
+                                                       IID_IAccessible,
+                                                       reinterpret_cast<void**>(&accessible))));
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (SUCCEEDED(accessible->get_accName(self, &name)) && name) {
+      EXPECT_EQ(narrow(name), accessibleName(entry)) << entry.id;
+      named += narrow(name) == accessibleName(entry);
+      ::SysFreeString(name);
+    } else {
+      ADD_FAILURE() << "no name for control " << entry.id;
+    }
+    accessible->Release();
+  }
+  std::cout << (underWine ? "under Wine: " : "") << named << " of " << controls
+            << " controls named\n";
+  EXPECT_GT(controls, 0);
+  ::CoUninitialize();
+}
+
+// The full path of the log shows as a tooltip over the status bar's name field.
+TEST(Win32Window, TheFullPathIsTheNameFieldsTooltip) {
+  WindowOnLog on(logHeader(2, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  ASSERT_NE(on.window.pathTip(), nullptr);
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = on.window.statusBar();
+  tool.uId = 1;
+  wchar_t text[1024] = {};
+  tool.lpszText = text;
+  ASSERT_TRUE(::SendMessageW(on.window.pathTip(), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)));
+  EXPECT_EQ(narrow(text), on.state.logPath);
+  RECT field = {};
+  ::SendMessageW(on.window.statusBar(), SB_GETRECT, 0, reinterpret_cast<LPARAM>(&field));
+  EXPECT_TRUE(::EqualRect(&tool.rect, &field));
 }
 
 }  // namespace

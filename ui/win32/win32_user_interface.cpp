@@ -36,7 +36,8 @@ std::string Win32UserInterface::chooseLog() {
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = path;
   dialog.nMaxFile = MAX_PATH;
-  dialog.lpstrTitle = L"Choose a ZT-2 CSV file";
+  const std::wstring title = widen(kChooseLogTitle);
+  dialog.lpstrTitle = title.c_str();
   // The folder must exist, the file need not (opening it then fails and says so).
   dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!::GetOpenFileNameW(&dialog)) return {};
@@ -56,7 +57,7 @@ int32_t Win32UserInterface::chooseColor(int32_t initial) {
 }
 
 void Win32UserInterface::showError(const std::string& text) {
-  ::MessageBoxW(window_ ? window_->window() : nullptr, widen(text).c_str(), L"Quorvel",
+  ::MessageBoxW(window_ ? window_->window() : nullptr, widen(text).c_str(), widen(kMessageCaption).c_str(),
                 MB_OK | MB_ICONWARNING);
 }
 
