@@ -16,9 +16,11 @@ BENCH_PACKAGES := hyperfine time
 PACKAGES   := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
               qt6-base-dev qt6-qpa-plugins
 # What only the tests need: a locale, a real X server with a window manager and input tools
-# for the real-window suite, time(1) to measure the converter's peak memory, and clang with
+# for the real-window suite with what a screen reader uses (the AT-SPI bus, pyatspi, a D-Bus
+# session), time(1) to measure the converter's peak memory, and clang with
 # its runtimes for the fuzz smoke run and the ThreadSanitizer build.
-TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time $(FUZZ_PACKAGES)
+TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time \
+                 at-spi2-core python3-pyatspi dbus-daemon $(FUZZ_PACKAGES)
 # A decimal-comma locale, so a test can prove numbers are written without regard to the locale.
 TEST_LOCALE := de_DE.UTF-8
 
@@ -75,9 +77,12 @@ package: build
 
 # The core, the Win32 window program quorvel.exe and quorvel-convert cross-compiled for
 # Windows with mingw-w64; the tests run in Wine, the window's on an Xvfb display.
-# A Wine prefix of the build's own, so no earlier Wine set-up on the machine plays a part, and
-# a UTF-8 locale, without which Wine cannot map non-ASCII file names to the file system.
+# A Wine prefix of the build's own, so no earlier Wine set-up on the machine plays a part, with
+# the Wine fonts in its font folder (this Wine does not find them by itself), and a UTF-8
+# locale, without which Wine cannot map non-ASCII file names to the file system.
 test-windows: build-windows
+	@fonts=$(WINDOWS_BUILD)/wine/drive_c/windows/Fonts; \
+	if [ -d "$$fonts" ]; then cp /usr/share/wine/fonts/*.ttf "$$fonts/"; fi  # Tahoma, Marlett
 	cd $(WINDOWS_BUILD) && LC_ALL=C.UTF-8 WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine WINEDEBUG=-all \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS)
 

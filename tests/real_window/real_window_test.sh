@@ -203,5 +203,24 @@ head -c 200 "$work/long.dif" | grep -qF $'TUPLES\r\n0,3\r\n' && pass "the export
 found=$(find "$HOME" -name 'QtProject.conf' 2>/dev/null)
 [ -z "$found" ] && pass "no QtProject.conf" || fail "Qt wrote $found"
 
+# 6. What a screen reader gets (AT-SPI): the window a dialog with its title, every control
+#    named, a swatch's colour in words, the status bar's fields.
+if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+  dbus-run-session -- bash "$(dirname "$0")/accessible_tree.sh" "$work/quorvel" "$work/three.csv" \
+    >"$work/accessible.txt" 2>/dev/null
+  for line in "dialog: 'Quorvel V0.65'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
+      "text: 'Channel 2 unit'" "image: 'Channel 1 colour' (red 219, green 0, blue 220; click to choose another)" \
+      "push button: 'Convert'" "push button: 'Reset'" "label: 'Log file'" \
+      "progress bar: 'Export progress'"; do
+    expect_contains "a screen reader hears $line" "$work/accessible.txt" "$line"
+  done
+  unnamed=$(grep -E "(check box|text|image|push button|progress bar): ''" "$work/accessible.txt")
+  [ -z "$unnamed" ] && pass "no control without a name" || fail "controls without a name: $unnamed"
+  named=$(grep -cE "(check box|text|image): 'Channel" "$work/accessible.txt")
+  expect_eq "a name for each of the 3 rows' 4 controls" 12 "$named"
+else
+  fail "the AT-SPI tools are missing (make test installs at-spi2-core and python3-pyatspi)"
+fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,5 +1,7 @@
 #include "settings_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -55,6 +57,13 @@ bool isUserInput(QEvent::Type type) {
   }
 }
 
+// A screen reader takes the window for what it is to the user: a dialog, named by its title.
+QAccessibleInterface* settingsWindowAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String("quorvel::SettingsWindow") && object && object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+  return nullptr;
+}
+
 }  // namespace
 
 SettingsWindow::SettingsWindow(ProgramState& state, UserInterface& ui)
@@ -72,6 +81,11 @@ bool SettingsWindow::build() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return false;
   setWindowTitle(QString::fromUtf8(kWindowTitle));
+  static const bool accessibleAsDialog = [] {
+    QAccessible::installFactory(settingsWindowAccessible);
+    return true;
+  }();
+  (void)accessibleAsDialog;
   setFixedSize(kClientWidth, kClientHeight);
   setFont(QApplication::font());
 

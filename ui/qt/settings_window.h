@@ -19,6 +19,8 @@ namespace quorvel {
 class UserInterface;
 
 class SettingsWindow : public QWidget, public WindowView {
+  Q_OBJECT
+
  public:
   SettingsWindow(ProgramState& state, UserInterface& ui);
   ~SettingsWindow() override;

@@ -1,5 +1,6 @@
 #include "settings_window.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,35 +179,24 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(dialogs.colorsOpenedAt.back(), 0);
   }
 
-  void resetRestoresDefaultsAndHeaderNames() {
-    WindowOnLog on(logHeader(10) + "1\nz\n");
+  // The wiring of "Reset": the button reaches the model (whose rules window_model_test
+  // checks), and every widget then shows the table again.
+  void resetButtonShowsTheTableAgain() {
+    WindowOnLog on(logHeader(4) + "1\nz\n");
     auto& [dir, state, dialogs, window] = on;
-    for (int n = 1; n <= 9; ++n) {
-      state.channelTable[n].enabled = 0;
-      state.channelTable[n].color = 42;
-      state.channelTable[n].unit = "stored";
-      state.channelTable[n].name = "stored name";
-    }
+    state.channelTable[3] = {0, 42, "stored name", "", "stored", "", ""};
     QVERIFY(window.build());
-    static_cast<QLineEdit*>(window.control(123))->setText("typed");
-    QTest::mouseClick(window.control(150), Qt::LeftButton);
-    for (int n = 1; n <= 8; ++n) {
-      QCOMPARE(state.channelTable[n].enabled, 1);
-      QVERIFY(static_cast<QCheckBox*>(window.control(100 + n))->isChecked());
-      QCOMPARE(static_cast<QLineEdit*>(window.control(110 + n))->text(), QString("C%1").arg(n));
-    }
-    QCOMPARE(state.channelTable[3].unit, std::string("kPa"));
-    QCOMPARE(static_cast<QLineEdit*>(window.control(123))->text(), QString("kPa"));
-    QCOMPARE(state.channelTable[3].color, 16711680);
-    QCOMPARE(static_cast<QLabel*>(window.control(133))->pixmap().toImage().pixelColor(5, 5),
+    static_cast<QLineEdit*>(window.control(nameFieldId(3)))->setText("typed");
+    QTest::mouseClick(window.control(kResetId), Qt::LeftButton);
+    QCOMPARE(state.channelTable[3].enabled, 1);
+    QVERIFY(static_cast<QCheckBox*>(window.control(checkBoxId(3)))->isChecked());
+    QCOMPARE(static_cast<QLineEdit*>(window.control(nameFieldId(3)))->text(), QString("C3"));
+    QCOMPARE(static_cast<QLineEdit*>(window.control(unitFieldId(3)))->text(), QString("kPa"));
+    QCOMPARE(static_cast<QLabel*>(window.control(swatchId(3)))->pixmap().toImage().pixelColor(5, 5),
              QColor(0, 0, 255));
-    // Channel 9 has no defaults: it keeps its state, colour and unit, and takes its name.
-    QCOMPARE(state.channelTable[9].enabled, 0);
-    QCOMPARE(state.channelTable[9].color, 42);
-    QCOMPARE(static_cast<QLineEdit*>(window.control(129))->text(), QString("stored"));
-    QCOMPARE(state.channelTable[9].name, std::string("C9"));
     QVERIFY(!window.closeRequested());
   }
+
 
   void convertWritesTheExportAndRequestsClose() {
     WindowOnLog on(readFile(QUORVEL_TEST_DATA "/three_channels.csv"), "three_channels.csv");
@@ -423,6 +413,10 @@ class SettingsWindowTest : public QObject {
     WindowOnLog on(logHeader(10) + "1\nz\n");
     QVERIFY(on.window.build());
     QCOMPARE(on.window.windowType(), Qt::Dialog);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&on.window);
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Dialog);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Quorvel V0.65"));
     QSet<QString> names;
     for (const ControlSpec& entry : windowControls(on.state.log.fieldCount)) {
       QWidget* widget = on.window.control(entry.id);

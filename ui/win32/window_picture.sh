@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Takes docs/window-windows.png: the real quorvel.exe under Wine on an Xvfb display, for the
-# nine-channel sample log, with the frame Wine draws itself (as Windows does).
-# Usage: ui/win32/window_picture.sh [BUILD_DIR] (default build-windows), from the repository root.
+# nine-channel sample log, with the frame Wine draws itself (as Windows does); with a DPI of
+# 144, docs/window-windows-150.png (Windows' 150 % display scaling).
+# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI]] (default build-windows 96), from the
+# repository root.
 set -euo pipefail
 build=${1:-build-windows}
+dpi=${2:-96}
+picture=docs/window-windows.png
+[ "$dpi" = 96 ] || picture=docs/window-windows-$((dpi * 100 / 96)).png
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null; kill $server 2>/dev/null; rm -rf "$work"' EXIT
@@ -11,7 +16,15 @@ exec 3< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null
 server=$!
 read -r -t 20 number <&3
 export DISPLAY=:$number
+wineboot --init >/dev/null 2>&1
+# The Wine fonts (fonts-wine: Tahoma for the dialog font, Marlett for the frame's buttons) are
+# not found by this Wine by themselves: the prefix's font folder takes them.
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+  /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+wineserver -w
 cp examples/track_day.csv "$work/track_day.csv"
 wine "$build/quorvel.exe" "Z:${work//\//\\}\\track_day.csv" >/dev/null 2>&1 &
 geometry=
@@ -21,5 +34,5 @@ for _ in $(seq 120); do
   sleep 0.5
 done
 sleep 2  # painted
-import -window root -crop "$geometry" +repage docs/window-windows.png
-echo "docs/window-windows.png: $geometry"
+import -window root -crop "$geometry" +repage "$picture"
+echo "$picture: $geometry"
