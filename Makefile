@@ -11,21 +11,26 @@ FUZZ_SMOKE_SECONDS ?= 30
 FUZZ_TARGETS := log_reader settings_file numbers conversion
 FUZZ_PACKAGES := clang libclang-rt-dev
 WINDOWS_BUILD := build-windows
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest xvfb xauth nsis
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest xvfb xauth nsis \
+                    librsvg2-bin imagemagick
 BENCH_PACKAGES := hyperfine time
+# What building and checking the Debian package needs.
+PACKAGE_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
 PACKAGES   := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
-              qt6-base-dev qt6-qpa-plugins
+              qt6-base-dev qt6-qpa-plugins librsvg2-bin
 # What only the tests need: a locale, a real X server with a window manager and input tools
 # for the real-window suite with what a screen reader uses (the AT-SPI bus, pyatspi, a D-Bus
 # session), time(1) to measure the converter's peak memory, and clang with
 # its runtimes for the fuzz smoke run and the ThreadSanitizer build.
 TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time \
-                 at-spi2-core python3-pyatspi dbus-daemon $(FUZZ_PACKAGES)
+                 at-spi2-core python3-pyatspi dbus-daemon $(FUZZ_PACKAGES) $(PACKAGE_PACKAGES)
 # A decimal-comma locale, so a test can prove numbers are written without regard to the locale.
 TEST_LOCALE := de_DE.UTF-8
 
 .PHONY: setup setup-test configure build run test build-windows test-windows package \
-        package-windows bench fuzz fuzz-run clean
+        package-windows release bench fuzz fuzz-run clean
+# The one version, as CMakeLists.txt's project() names it.
+VERSION := $(shell grep -m1 -o 'Quorvel VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
 # Installs the missing packages (of PACKAGES and EXTRA_PACKAGES); needs root or sudo only when
 # something is missing.
@@ -68,12 +73,15 @@ test: setup-test build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	@$(MAKE) --no-print-directory package
 	@$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
-# The Debian package build/quorvel_<version>_<arch>.deb (dpkg-shlibdeps finds its dependencies).
+# The Debian package build/quorvel_<version>_<arch>.deb (dpkg-shlibdeps finds its dependencies),
+# checked by lintian, appstreamcli and desktop-file-validate.
 package: build
-	@$(MAKE) --no-print-directory setup EXTRA_PACKAGES="dpkg-dev"
+	@$(MAKE) --no-print-directory setup EXTRA_PACKAGES="$(PACKAGE_PACKAGES)"
 	cd $(BUILD) && cpack
+	bash packaging/check_package.sh $(BUILD)/quorvel_$(VERSION)_amd64.deb
 
 # The core, the Win32 window program quorvel.exe and quorvel-convert cross-compiled for
 # Windows with mingw-w64; the tests run in Wine, the window's on an Xvfb display.
@@ -96,6 +104,15 @@ build-windows:
 # and build-windows/quorvel-<version>-setup.exe (the installer).
 package-windows: build-windows
 	@ls -l $(WINDOWS_BUILD)/quorvel-*-windows.zip $(WINDOWS_BUILD)/quorvel-*-setup.exe
+
+# Everything a release publishes, in dist/: the Debian package, the Windows zip and installer,
+# the source archive of the commit (git archive) and SHA256SUMS of them all.
+release: package package-windows
+	rm -rf dist && mkdir -p dist
+	cp $(BUILD)/quorvel_$(VERSION)_amd64.deb $(WINDOWS_BUILD)/quorvel-$(VERSION)-windows.zip \
+	  $(WINDOWS_BUILD)/quorvel-$(VERSION)-setup.exe dist/
+	git archive --format=tar.gz --prefix=quorvel-$(VERSION)/ -o dist/quorvel-$(VERSION).tar.gz HEAD
+	cd dist && sha256sum quorvel* >SHA256SUMS && cat SHA256SUMS
 
 # Each libFuzzer target for FUZZ_SECONDS, from its seed corpus in fuzz/corpus (new inputs go
 # to build-fuzz/corpus, findings to build-fuzz/).
@@ -121,4 +138,4 @@ bench: build
 	./bench/run.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) dist

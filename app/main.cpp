@@ -1,6 +1,7 @@
 // quorvel: the settings window program. Takes one optional argument, a log to open instead of
 // asking for one (a log dropped on the program, or opened with it from a file manager).
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvel.png")));
   std::string self, err;
   if (!quorvel::programPath(&self, &err))
     self = QCoreApplication::applicationFilePath().toStdString();

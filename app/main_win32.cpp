@@ -12,10 +12,14 @@ int main(int argc, char** argv) {
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   std::vector<std::string> arguments = quorvel::commandLineArguments(argc, argv);
   std::string self, err;
-  quorvel::programPath(&self, &err);
   quorvel::ProgramState state;
   if (!arguments.empty()) state.logPath = arguments.front();
   quorvel::Win32UserInterface ui;
-  quorvel::runProgram(state, ui, quorvel::settingsPathOnThisMachine(self));
+  const bool found = quorvel::programPath(&self, &err);
+  const std::string settingsPath = quorvel::settingsPathOnThisMachine(found ? self : "");
+  if (!found)
+    ui.showError("Quorvel cannot find its own program file (" + err + "); the channel settings are "
+                 "kept in " + settingsPath + ".");
+  quorvel::runProgram(state, ui, settingsPath);
   return 0;
 }

@@ -23,5 +23,19 @@ TEST(SettingsLocation, BesideTheProgramUnlessItsFolderIsReadOnly) {
     EXPECT_EQ(chooseSettingsPath(c.program, c.writable, c.configFolder), c.expected) << c.program;
 }
 
+// An installed copy keeps its settings per user whatever the rights of the run (one run as
+// administrator may write the program's folder; the next may not): they never move. A program
+// that cannot find its own path uses the per-user file too, never ".ini" at a drive's root.
+TEST(SettingsLocation, AnInstalledCopyOrAnUnknownPathKeepsThemPerUser) {
+  const std::string appData = "C:\\Users\\u\\AppData\\Roaming";
+  const std::string perUser = appData + "\\quorvel\\quorvel.ini";
+  const std::string installed = "C:\\Program Files\\Quorvel\\quorvel.exe";
+  EXPECT_EQ(chooseSettingsPath(installed, true, appData, true), perUser);   // elevated run
+  EXPECT_EQ(chooseSettingsPath(installed, false, appData, true), perUser);  // ordinary run
+  EXPECT_EQ(chooseSettingsPath("D:\\Tools\\quorvel.exe", true, appData, false),
+            "D:\\Tools\\quorvel.ini");  // the portable copy
+  EXPECT_EQ(chooseSettingsPath("", true, appData, false), perUser);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -135,7 +135,7 @@ class AtomicOutputFile {
   std::string target_;
   std::string temporary_;
   intptr_t handle_ = -1;
-  int interruptSlot_ = -1;  // where the interrupt handler finds temporary_ (POSIX)
+  int interruptSlot_ = -1;  // where the interrupt handler finds this temporary
   uint64_t written_ = 0;        // bytes written so far
   uint64_t flushStarted_ = 0;   // bytes whose writing out to disk has been started (POSIX)
   uint64_t dropped_ = 0;        // bytes written out and dropped from the cache (POSIX)
@@ -174,9 +174,17 @@ std::string describeErrorCode(const std::error_code& error);
 void runWithInterruptsDeferred(const std::function<void()>& start);
 
 // Makes SIGINT, SIGTERM and SIGHUP first remove the temporaries being written, then end the
-// program as the signal would (exit status 128 + signal). Windows: nothing to install; a
-// killed program's temporaries are removed by the next export into the same folder.
+// program as the signal would (exit status 128 + signal). Windows: Ctrl-C, Ctrl-Break and a
+// closed console mark them for deletion, and the program ends as an interrupted one
+// (STATUS_CONTROL_C_EXIT). A killed program's temporaries are removed by the next export or
+// settings save into the same folder.
 void removeTemporariesOnInterrupt();
+
+#ifdef _WIN32
+// What the console's interrupt handler does for event (CTRL_C_EVENT, ...), without the
+// program ending: for tests. Returns whether the event counts as handled (never).
+bool interruptNowForTests(unsigned event);
+#endif
 
 // Whether a file or folder exists at path.
 bool pathExists(const std::string& path);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #ifndef _WIN32
 #include <sys/file.h>
 #endif
@@ -12,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <windows.h>  // the console's interrupt events
 #endif
 
 #include "settings_file.h"
@@ -309,6 +313,52 @@ TEST(AtomicOutputFile, ALinkPlantedInASharedFolderIsNotFollowed) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared),
                             std::filesystem::directory_iterator()), 1);
   }
+}
+#endif
+
+#ifdef _WIN32  // Windows only: the console's interrupt handler
+// Ctrl-C in the middle of an export: the temporary goes when its handle closes (at the latest
+// when the program ends); the destination is untouched. A committed export is never touched.
+TEST(AtomicOutputFile, CtrlCRemovesTheTemporaryAndNeverTheExport) {
+  // The death test's child runs this test again from its start: it finds the parent's folder
+  // in the environment instead of making one of its own.
+  const char* inherited = std::getenv("QUORVEL_INTERRUPT_TEST_FOLDER");
+  std::unique_ptr<TempDir> own;
+  std::string folder;
+  if (inherited && *inherited) {
+    folder = inherited;
+  } else {
+    own = std::make_unique<TempDir>();
+    folder = own->path();
+    writeFile(folder + "/run.dif", "earlier export");
+    ::_putenv_s("QUORVEL_INTERRUPT_TEST_FOLDER", folder.c_str());
+  }
+  const std::string path = folder + "/run.dif";
+  auto entries = [&] {
+    return std::distance(std::filesystem::directory_iterator(folder),
+                         std::filesystem::directory_iterator());
+  };
+  // In a process of its own, which ends right after the handler, as Ctrl-C ends it: neither
+  // abandon() nor commit() runs.
+  EXPECT_EXIT(
+      {
+        AtomicOutputFile file;
+        std::string err;
+        if (!file.create(path, &err) || !file.write("half", 4, &err)) std::_Exit(1);
+        if (entries() != 2) std::_Exit(2);  // the export and the temporary
+        interruptNowForTests(CTRL_C_EVENT);
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(7), "");
+  ::_putenv_s("QUORVEL_INTERRUPT_TEST_FOLDER", "");
+  EXPECT_EQ(readFile(path), "earlier export");
+  EXPECT_EQ(entries(), 1);
+
+  // After the commit the handler has nothing left to mark: the export stays.
+  std::string err;
+  ASSERT_TRUE(replaceFile(path, "new export", &err)) << err;
+  interruptNowForTests(CTRL_BREAK_EVENT);
+  EXPECT_EQ(readFile(path), "new export");
 }
 #endif
 

@@ -83,6 +83,38 @@ HANDLE openShared(const std::wstring& path, DWORD access, DWORD share, std::stri
 
 std::atomic<unsigned> temporaryCounter{0};
 
+// The temporaries being written, for the console's interrupt handler (Ctrl-C, Ctrl-Break,
+// the console closed), which runs on a thread of its own: their open handles.
+constexpr int kInterruptSlots = 4;
+std::atomic<HANDLE> interruptHandles[kInterruptSlots];
+
+int registerTemporary(HANDLE handle) {
+  for (int slot = 0; slot < kInterruptSlots; ++slot) {
+    HANDLE none = nullptr;
+    if (interruptHandles[slot].compare_exchange_strong(none, handle)) return slot;
+  }
+  return -1;
+}
+
+void unregisterTemporary(int slot) {
+  if (slot >= 0) interruptHandles[slot].store(nullptr);
+}
+
+// Marks every temporary being written for deletion: the system removes each when its handle
+// closes, at the latest when the program ends. Then the default handling ends the program as
+// an interrupted one (STATUS_CONTROL_C_EXIT).
+BOOL WINAPI onConsoleInterrupt(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    for (std::atomic<HANDLE>& slot : interruptHandles) {
+      HANDLE handle = slot.exchange(nullptr);
+      if (!handle) continue;
+      FILE_DISPOSITION_INFO gone = {TRUE};
+      ::SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
+    }
+  }
+  return FALSE;
+}
+
 // The name of the mutex that holds the place of a settings file not yet created: one per full
 // path (compared without case, as Windows does), for this session's programs.
 std::wstring settingsPlaceName(const std::wstring& path) {
@@ -297,7 +329,8 @@ bool AtomicOutputFile::create(const std::string& path, std::string* err) {
       value /= 36;
     }
     temporary_ = folder + "\\" + temporaryPrefix(name) + suffix;
-    handle = ::CreateFileW(widen(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // DELETE: the interrupt handler marks it for deletion through this handle.
+    handle = ::CreateFileW(widen(temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) error = ::GetLastError();
   }
@@ -307,6 +340,7 @@ bool AtomicOutputFile::create(const std::string& path, std::string* err) {
     return false;
   }
   handle_ = reinterpret_cast<intptr_t>(handle);
+  interruptSlot_ = registerTemporary(handle);
   return true;
 }
 
@@ -326,6 +360,9 @@ bool AtomicOutputFile::write(const char* data, size_t size, std::string* err) {
 bool AtomicOutputFile::commit(std::string* err) {
   bool ok = ::FlushFileBuffers(handleOf(handle_)) != 0;
   if (!ok) setError(err, ::GetLastError());
+  // Forgotten by the interrupt handler before the rename: it must never delete the export.
+  unregisterTemporary(interruptSlot_);
+  interruptSlot_ = -1;
   ::CloseHandle(handleOf(handle_));
   handle_ = -1;
   if (ok) {
@@ -346,6 +383,8 @@ bool AtomicOutputFile::commit(std::string* err) {
 }
 
 void AtomicOutputFile::abandon() {
+  unregisterTemporary(interruptSlot_);
+  interruptSlot_ = -1;
   if (handle_ != -1) ::CloseHandle(handleOf(handle_));
   handle_ = -1;
   if (!temporary_.empty()) ::DeleteFileW(widen(temporary_).c_str());
@@ -428,7 +467,9 @@ void prepareMemory(void*, size_t) {}
 
 void runWithInterruptsDeferred(const std::function<void()>& start) { start(); }
 
-void removeTemporariesOnInterrupt() {}
+void removeTemporariesOnInterrupt() { ::SetConsoleCtrlHandler(onConsoleInterrupt, TRUE); }
+
+bool interruptNowForTests(unsigned event) { return onConsoleInterrupt(event) != FALSE; }
 
 bool standardErrorIsTerminal() { return ::_isatty(_fileno(stderr)) != 0; }
 

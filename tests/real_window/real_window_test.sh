@@ -151,6 +151,9 @@ case "$actions" in
   *_NET_WM_ACTION_CLOSE*) pass "the window manager allows closing, and neither maximising nor resizing" ;;
   *) fail "no allowed actions read: $actions" ;;
 esac
+# The program's own icon (not Qt's), given to the window manager.
+xprop -id "$window" -len 8 _NET_WM_ICON 2>/dev/null | grep -q 'Icon (' &&
+  pass "the window has the program's icon" || fail "no icon on the window"
 case "$(xprop -id "$window" _NET_WM_WINDOW_TYPE)" in
   *"= _NET_WM_WINDOW_TYPE_DIALOG"*) pass "a dialog to the window manager" ;;
   *) fail "not a dialog: $(xprop -id "$window" _NET_WM_WINDOW_TYPE)" ;;
