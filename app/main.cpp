@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     self = QCoreApplication::applicationFilePath().toStdString();
   quorvel::ProgramState state;
   const QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() > 1) state.logPath = arguments.at(1).toStdString();
+  // Logs named as arguments (several chosen together in a file manager): the first is shown.
+  for (int i = 1; i < arguments.size(); ++i) state.batchLogs.push_back(arguments.at(i).toStdString());
   quorvel::QtUserInterface ui;
   // A per-user settings folder that does not exist yet is made when the settings are saved.
   std::string settingsPath = quorvel::settingsPathOnThisMachine(self);

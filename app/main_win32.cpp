@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments = quorvel::commandLineArguments(argc, argv);
   std::string self, err;
   quorvel::ProgramState state;
-  if (!arguments.empty()) state.logPath = arguments.front();
+  // Logs named as arguments (several dropped together, "Open with"): the first is shown.
+  state.batchLogs = arguments;
   quorvel::Win32UserInterface ui;
   const bool found = quorvel::programPath(&self, &err);
   const std::string settingsPath = quorvel::settingsPathOnThisMachine(found ? self : "");

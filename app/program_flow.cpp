@@ -10,9 +10,11 @@ namespace quorvel {
 
 void runProgram(ProgramState& state, UserInterface& ui, const std::string& settingsPath) {
   applyChannelDefaults(state.channelTable);
-  // A log named when the program was started (dropped on it, "Open with") needs no dialog.
-  if (state.logPath.empty()) state.logPath = ui.chooseLog();
-  if (state.logPath.empty()) return;
+  // Logs named when the program was started (dropped on it, "Open with") need no dialog.
+  if (state.batchLogs.empty() && !state.logPath.empty()) state.batchLogs = {state.logPath};
+  if (state.batchLogs.empty()) state.batchLogs = ui.chooseLogs();
+  if (state.batchLogs.empty()) return;
+  state.logPath = state.batchLogs.front();  // the first is shown; the others follow on Convert
 
   std::string err;
   if (!readLogFile(state, &err)) {

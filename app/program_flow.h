@@ -11,8 +11,8 @@ namespace quorvel {
 
 class UserInterface;
 
-// Runs the whole program once on state (freshly created, or with logPath already set to a log
-// named on the command line, which skips the file dialog). settingsPath is the settings file
+// Runs the whole program once on state (freshly created, or with batchLogs (or logPath) set to
+// the logs named on the command line, which skips the file dialog; the first is shown). settingsPath is the settings file
 // beside the program. Cancelling the file dialog ends at once; a log that cannot be read is
 // reported through ui and ends the run; a save that fails is reported on stderr. Never fails
 // otherwise.

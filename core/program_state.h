@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "channel_table.h"
 #include "log_reader.h"
@@ -12,6 +13,9 @@ struct ProgramState {
   ChannelTable channelTable{};  // ten zeroed entries until applyChannelDefaults
   LogData log;                  // headerLine, fieldCount, headerFound, dataRows
   std::string logPath;
+  // The logs chosen or named together, in order, the first being logPath (the one shown); one
+  // or none for a single log. "Convert" applies the window's choices to each.
+  std::vector<std::string> batchLogs;
   std::string settingsPath;
   std::string exportPath;
 };

@@ -17,7 +17,11 @@ class FakeDialogs : public QtUserInterface {
   std::vector<int32_t> colorsOpenedAt;  // the initial colour of every chooser opened
   std::vector<std::string> errors;
 
-  std::string chooseLog() override { return logToChoose; }
+  std::vector<std::string> logsToChoose;  // several at once; else logToChoose alone
+  std::vector<std::string> chooseLogs() override {
+    if (!logsToChoose.empty()) return logsToChoose;
+    return logToChoose.empty() ? std::vector<std::string>{} : std::vector<std::string>{logToChoose};
+  }
   int32_t chooseColor(int32_t initial) override {
     colorsOpenedAt.push_back(initial);
     return colorToChoose;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "program_state.h"
 
@@ -13,8 +14,9 @@ namespace quorvel {
 class UserInterface {
  public:
   virtual ~UserInterface() = default;
-  // Asks for the log to convert ("Choose a ZT-2 CSV file"). Empty when cancelled.
-  virtual std::string chooseLog() = 0;
+  // Asks for the logs to convert ("Choose a ZT-2 CSV file"): one, or several selected
+  // together, in the order the dialog gives them. Empty when cancelled.
+  virtual std::vector<std::string> chooseLogs() = 0;
   // The colour chooser, modal over the settings window, opened at initial (0x00BBGGRR): the
   // chosen colour, or -1 when the user cancels.
   virtual int32_t chooseColor(int32_t initial) = 0;

@@ -122,6 +122,56 @@ void WindowModel::reset() {
   for (int n = 1; n <= channelRows(); ++n) view_.showChannel(n, state_.channelTable[n]);
 }
 
+bool WindowModel::exportShownLog(std::string* err) {
+  return exportLog(state_, [this](int32_t rows) { view_.setProgress(rows); }, err);
+}
+
+std::vector<std::string> WindowModel::convertBatch() {
+  const std::vector<std::string>& logs = state_.batchLogs;
+  if (converted_.size() != logs.size()) converted_.assign(logs.size(), false);
+  std::vector<std::string> failures;
+  for (size_t i = 0; i < logs.size(); ++i) {
+    if (converted_[i]) continue;
+    const std::string name = filePart(logs[i]);
+    const std::string counted =
+        name + " (" + std::to_string(i + 1) + " of " + std::to_string(logs.size()) + ")";
+    std::string err;
+    if (i == 0) {
+      view_.showStatus(counted, progressMaximum());
+      if (!exportShownLog(&err)) {
+        failures.push_back(name + ": the export " + state_.exportPath + " could not be written: " + err);
+        continue;
+      }
+    } else {
+      // Read only now, and let go of before the next: one log in memory at a time.
+      ProgramState other;
+      other.logPath = logs[i];
+      other.channelTable = state_.channelTable;
+      view_.showStatus(counted, 0);
+      if (!readLogFile(other, &err)) {
+        failures.push_back(name + ": could not be read: " + err);
+        continue;
+      }
+      if (other.log.headerFound != state_.log.headerFound ||
+          other.log.headerLine != state_.log.headerLine) {
+        failures.push_back(name + ": its channels differ from the first log's; open it on its own");
+        continue;
+      }
+      // The window's choices, channel by channel position, as the saved settings give them.
+      other.channelTable = state_.channelTable;
+      view_.showStatus(counted, static_cast<int32_t>(std::min<size_t>(
+                                    other.log.dataRows.size(), std::numeric_limits<int32_t>::max())));
+      if (!exportLog(other, [this](int32_t rows) { view_.setProgress(rows); }, &err)) {
+        failures.push_back(name + ": the export " + other.exportPath + " could not be written: " + err);
+        continue;
+      }
+    }
+    converted_[i] = true;
+  }
+  view_.showStatus(statusFileName(), progressMaximum());
+  return failures;
+}
+
 void WindowModel::convert() {
   if (inputClosed_) return;
   // Clicks and keys queued while the export runs must not change what is then saved, nor
@@ -131,18 +181,30 @@ void WindowModel::convert() {
     state_.channelTable[n].name = oneLine(view_.editText(nameFieldId(n)));
     state_.channelTable[n].unit = oneLine(view_.editText(unitFieldId(n)));
   }
-  std::string err;
-  if (exportLog(state_, [this](int32_t rows) { view_.setProgress(rows); }, &err)) {
-    // Input stays shut out: the close request ends the loop, whatever else is queued.
-    view_.requestClose();
-    return;
+  std::string message;
+  if (state_.batchLogs.size() > 1) {
+    const std::vector<std::string> failures = convertBatch();
+    if (failures.empty()) {
+      view_.requestClose();
+      return;
+    }
+    message = failures.size() == 1 ? "This log was not converted:" : "These logs were not converted:";
+    for (const std::string& failure : failures) message += "\n" + failure;
+  } else {
+    std::string err;
+    if (exportShownLog(&err)) {
+      // Input stays shut out: the close request ends the loop, whatever else is queued.
+      view_.requestClose();
+      return;
+    }
+    message = "The export " + state_.exportPath + " could not be written: " + err;
   }
   // The input queued meanwhile is dropped; then the window takes input again, so the user can
   // fix the cause and convert again, or close it.
   view_.dropQueuedInput();
   inputClosed_ = false;
   view_.setProgress(0);
-  view_.showError("The export " + state_.exportPath + " could not be written: " + err);
+  view_.showError(message);
 }
 
 }  // namespace quorvel

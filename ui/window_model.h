@@ -103,6 +103,9 @@ class WindowView {
   virtual int32_t chooseColor(int32_t initial) = 0;
   // Shows the export's progress (rows written).
   virtual void setProgress(int32_t rows) = 0;
+  // Shows fileName in the status bar's name field and makes the indicator run from 0 to
+  // progressMaximum (at 0 now): for each log of several converted in a row.
+  virtual void showStatus(const std::string& fileName, int32_t progressMaximum) = 0;
   // Tells the user that something failed; the window stays open.
   virtual void showError(const std::string& text) = 0;
   // Drops the user's input that queued while the window took none (inputClosed() is still
@@ -136,6 +139,13 @@ class WindowModel {
   // "Convert": no more input; the typed texts (one line each) into the table, the export, then
   // the close request. A failed export is shown, the progress goes back to 0 and the window
   // takes input again.
+  //
+  // With several logs (state.batchLogs), each log not yet converted is read in its turn (one
+  // in memory at a time) and exported beside itself with the window's table, while the
+  // status bar shows "NAME (i of n)" and the indicator runs for that log; a log whose header
+  // line differs from the first log's is not converted. The close request follows when every
+  // log is converted; otherwise one message names each log left with its reason, the window
+  // takes input again, and the next "Convert" converts only those.
   void convert();
 
   // Whether user input is shut out of the window: from "Convert" on, until a failed export
@@ -143,9 +153,16 @@ class WindowModel {
   bool inputClosed() const { return inputClosed_; }
 
  private:
+  // The logs of the batch from the second on: read, checked and exported one by one. Returns
+  // the reasons of those that failed ("NAME: reason").
+  std::vector<std::string> convertBatch();
+  // The shown log's export. False with *err.
+  bool exportShownLog(std::string* err);
+
   ProgramState& state_;
   WindowView& view_;
   bool inputClosed_ = false;
+  std::vector<bool> converted_;  // per log of the batch: its export is written
 };
 
 }  // namespace quorvel

@@ -45,6 +45,10 @@ class RecordingView : public WindowView {
     return colorToChoose;
   }
   void setProgress(int32_t rows) override { progress.push_back(rows); }
+  void showStatus(const std::string& fileName, int32_t maximum) override {
+    statuses.push_back(fileName + " / " + std::to_string(maximum));
+  }
+  std::vector<std::string> statuses;  // "NAME / MAXIMUM" each time the status bar changes
   void showError(const std::string& text) override { errors.push_back(text); }
   void dropQueuedInput() override { dropsWhileClosed.push_back(model && model->inputClosed()); }
   const WindowModel* model = nullptr;
@@ -293,6 +297,121 @@ TEST(WindowModel, ProgressIsPaintedAtMostEveryThirtyMillisecondsButFirstAndLastA
   for (const auto& c : cases)
     EXPECT_EQ(paintProgressNow(c.since, c.rows, c.maximum), c.paint)
         << c.since << " ms, " << c.rows << " of " << c.maximum;
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// The export quorvel-convert writes for log with the settings file at settingsPath.
+std::string convertersExport(const std::string& log, const std::string& settingsPath) {
+  SettingsFile settings;
+  settings.open(settingsPath, /*forWriting=*/false);
+  ProgramState state;
+  applyChannelDefaults(state.channelTable);
+  state.logPath = log;
+  state.exportPath = log + ".by-converter.dif";
+  auto prepare = [&](ProgramState& read, std::string*) {
+    applyChannelSettings(settings, read.channelTable, read.log.fieldCount);
+    read.exportPath = log + ".by-converter.dif";
+    return true;
+  };
+  std::string err;
+  EXPECT_EQ(convertLogFile(state, prepare, nullptr, &err), ConversionFailure::kNone) << err;
+  return readFile(state.exportPath);
+}
+
+// Rows of a log whose header has three channels, numbered from first on.
+std::string threeChannelLog(int rows, int first, const std::string& header = "") {
+  std::string text = header.empty() ? logHeader(4) : header;
+  for (int i = first; i < first + rows; ++i)
+    text += "12:00:0" + std::to_string(i % 10) + ".000," + std::to_string(i) + ",2," +
+            std::to_string(i * 3) + "\n";
+  return text + "end\n";
+}
+
+// Several logs with the first one's header: one "Convert" writes each export beside its log,
+// byte for byte what quorvel-convert writes with the settings the window then saves, while the
+// status bar names each log with its place in the batch and the bar runs for it.
+TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
+  ModelOnLog on(threeChannelLog(250, 0), "run 1.csv");
+  for (int k : {2, 3}) writeFile(on.dir.file("run " + std::to_string(k) + ".csv"), threeChannelLog(100 * k, k));
+  on.state.batchLogs = {on.dir.file("run 1.csv"), on.dir.file("run 2.csv"), on.dir.file("run 3.csv")};
+  on.model.checkBoxClicked(2, false);
+  on.view.texts[nameFieldId(1)] = "Mixture";
+  on.view.texts[unitFieldId(3)] = "bar";
+  on.model.convert();
+  EXPECT_TRUE(on.view.errors.empty()) << on.view.errors.front();
+  EXPECT_EQ(on.view.closeRequests, 1);
+  EXPECT_EQ(on.view.statuses, (std::vector<std::string>{"run 1.csv (1 of 3) / 250",
+                                                        "run 2.csv (2 of 3) / 0",
+                                                        "run 2.csv (2 of 3) / 200",
+                                                        "run 3.csv (3 of 3) / 0",
+                                                        "run 3.csv (3 of 3) / 300",
+                                                        "run 1.csv / 250"}));
+  // The settings as the window saves them on closing, then the converter with them.
+  SettingsFile settings;
+  const std::string settingsPath = on.dir.file("quorvel.ini");
+  loadChannelSettings(settings, settingsPath, on.state.channelTable, on.state.log.fieldCount);
+  std::string err;
+  ASSERT_TRUE(saveChannelSettings(settings, on.state.channelTable, on.state.log.fieldCount, &err)) << err;
+  for (int k : {1, 2, 3}) {
+    const std::string log = on.dir.file("run " + std::to_string(k) + ".csv");
+    const std::string written = readFile(on.dir.file("run " + std::to_string(k) + ".dif"));
+    EXPECT_NE(written.find("\"Mixture\""), std::string::npos) << k;
+    EXPECT_TRUE(written == convertersExport(log, settingsPath)) << "log " << k;
+  }
+}
+
+// A log with other channels is named and not converted; a failed export is named and the
+// others are written; the next "Convert" converts only the logs still not done.
+TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
+  ModelOnLog on(threeChannelLog(10, 0), "a.csv");
+  writeFile(on.dir.file("b.csv"), threeChannelLog(10, 1, logHeader(3)));  // other channels
+  writeFile(on.dir.file("c.csv"), threeChannelLog(10, 2));
+  writeFile(on.dir.file("d.csv"), threeChannelLog(10, 3));
+  writeFile(on.dir.file("c.dif"), "someone's file");
+  std::filesystem::permissions(on.dir.file("c.dif"), std::filesystem::perms::owner_write |
+                                                         std::filesystem::perms::group_write |
+                                                         std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"})
+    on.state.batchLogs.push_back(on.dir.file(name));
+  on.model.convert();
+  EXPECT_EQ(on.view.closeRequests, 0);
+  ASSERT_EQ(on.view.errors.size(), 1u);
+  EXPECT_EQ(on.view.errors[0],
+            "These logs were not converted:\n"
+            "b.csv: its channels differ from the first log's; open it on its own\n"
+            "c.csv: the export " + on.dir.file("c.dif") +
+                " could not be written: cannot create the export: the file is read-only");
+  EXPECT_TRUE(std::filesystem::exists(on.dir.file("a.dif")));
+  EXPECT_FALSE(std::filesystem::exists(on.dir.file("b.dif")));
+  EXPECT_TRUE(std::filesystem::exists(on.dir.file("d.dif")));
+  EXPECT_FALSE(on.model.inputClosed());
+  EXPECT_EQ(on.view.progress.back(), 0);
+
+  // The cause of c fixed; b still differs: only c is converted now (a and d are not again).
+  std::filesystem::remove(on.dir.file("a.dif"));
+  std::filesystem::remove(on.dir.file("d.dif"));
+  std::filesystem::permissions(on.dir.file("c.dif"), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  on.model.convert();
+  ASSERT_EQ(on.view.errors.size(), 2u);
+  EXPECT_EQ(on.view.errors[1], "This log was not converted:\n"
+                               "b.csv: its channels differ from the first log's; open it on its own");
+  EXPECT_NE(readFile(on.dir.file("c.dif")), "someone's file");
+  EXPECT_FALSE(std::filesystem::exists(on.dir.file("a.dif")));
+  EXPECT_FALSE(std::filesystem::exists(on.dir.file("d.dif")));
+
+  // b given the first log's channels: the last one converts and the window closes.
+  writeFile(on.dir.file("b.csv"), threeChannelLog(10, 1));
+  on.model.convert();
+  EXPECT_EQ(on.view.errors.size(), 2u);
+  EXPECT_EQ(on.view.closeRequests, 1);
+  EXPECT_TRUE(std::filesystem::exists(on.dir.file("b.dif")));
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ Section "Quorvel"
   ; "Open with" for .csv: the log is passed as the program's argument (SHCTX: the machine's
   ; or the user's classes, by the install mode).
   WriteRegStr SHCTX "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\quorvel.exe" "%1"'
+  ; Several logs opened together reach one start of the program, as its arguments.
+  WriteRegStr SHCTX "${APPLICATION_KEY}\shell\open" "MultiSelectModel" "Player"
   WriteRegStr SHCTX "${APPLICATION_KEY}" "FriendlyAppName" "Quorvel"
   WriteRegStr SHCTX "${APPLICATION_KEY}\SupportedTypes" ".csv" ""
   WriteRegStr SHCTX "Software\Classes\.csv\OpenWithList\quorvel.exe" "" ""

@@ -70,9 +70,9 @@ make_log() {  # path rows
 }
 
 # Starts the program on a log; sets window (its X id) once the window is up and framed.
-start() {  # log
+start() {  # log...
   rm -f "$work/window"
-  "$work/quorvel" "$1" >"$work/program.log" 2>&1 &
+  "$work/quorvel" "$@" >"$work/program.log" 2>&1 &
   running=$!
   window=
   for _ in $(seq 200); do
@@ -206,7 +206,18 @@ head -c 200 "$work/long.dif" | grep -qF $'TUPLES\r\n0,3\r\n' && pass "the export
 found=$(find "$HOME" -name 'QtProject.conf' 2>/dev/null)
 [ -z "$found" ] && pass "no QtProject.conf" || fail "Qt wrote $found"
 
-# 6. What a screen reader gets (AT-SPI): the window a dialog with its title, every control
+# 6. Several logs named together (as a file manager's "Open with" passes them): one click on
+#    "Convert" writes an export beside each.
+for name in a b c; do make_log "$work/$name.csv" $((100 * ${#name} + 50)); rm -f "$work/$name.dif"; done
+start "$work/a.csv" "$work/b.csv" "$work/c.csv" || exit 1
+click 140 155
+finish
+expect_eq "Convert of three logs ends with 0" 0 "$status"
+for name in a b c; do
+  head -c 100 "$work/$name.dif" 2>/dev/null | grep -qF 'VECTORS' && pass "$name.dif written" || fail "no $name.dif"
+done
+
+# 7. What a screen reader gets (AT-SPI): the window a dialog with its title, every control
 #    named, a swatch's colour in words, the status bar's fields.
 if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
   dbus-run-session -- bash "$(dirname "$0")/accessible_tree.sh" "$work/quorvel" "$work/three.csv" \

@@ -52,6 +52,8 @@ cycle() {  # mode (AllUsers or CurrentUser)
   check "$mode: a Start-menu entry" test -f "$menu/Quorvel.lnk"
   check "$mode: \"Open with\" for .csv" sh -c \
     "wine reg query '$hive\\Software\\Classes\\Applications\\quorvel.exe\\shell\\open\\command' /reg:64 | grep -q 'quorvel.exe'"
+  check "$mode: several logs opened together start the program once" sh -c \
+    "wine reg query '$hive\\Software\\Classes\\Applications\\quorvel.exe\\shell\\open' /v MultiSelectModel /reg:64 | grep -q Player"
   check "$mode: the uninstall entry has the install location" sh -c \
     "wine reg query '$key' /v InstallLocation /reg:64 | grep -q 'Quorvel'"
   check "$mode: the uninstall entry has a size" sh -c \

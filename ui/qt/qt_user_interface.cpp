@@ -25,15 +25,17 @@ QtUserInterface::QtUserInterface() {
 
 QtUserInterface::~QtUserInterface() = default;
 
-std::string QtUserInterface::chooseLog() {
+std::vector<std::string> QtUserInterface::chooseLogs() {
   QFileDialog dialog(nullptr, QString::fromUtf8(kChooseLogTitle));
-  // A typed name of a file that does not exist is accepted; opening it then fails.
-  dialog.setFileMode(QFileDialog::AnyFile);
+  // One log or several selected together.
+  dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first().toStdString();
+  if (dialog.exec() != QDialog::Accepted) return {};
+  std::vector<std::string> logs;
+  for (const QString& file : dialog.selectedFiles()) logs.push_back(file.toStdString());
+  return logs;
 }
 
 int32_t QtUserInterface::chooseColor(int32_t initial) {

@@ -16,7 +16,7 @@ class QtUserInterface : public UserInterface {
   QtUserInterface();
   ~QtUserInterface() override;
 
-  std::string chooseLog() override;
+  std::vector<std::string> chooseLogs() override;
   int32_t chooseColor(int32_t initial) override;
   void showError(const std::string& text) override;
   bool runWindow(ProgramState& state) override;
@@ -31,7 +31,7 @@ class QtUserInterface : public UserInterface {
 // Dialogs that never open, for tools that only render or measure the window.
 class SilentQtUserInterface : public QtUserInterface {
  public:
-  std::string chooseLog() override { return {}; }
+  std::vector<std::string> chooseLogs() override { return {}; }
   int32_t chooseColor(int32_t) override { return -1; }
   void showError(const std::string&) override {}
 };

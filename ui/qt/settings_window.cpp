@@ -190,6 +190,10 @@ int32_t SettingsWindow::chooseColor(int32_t initial) { return ui_.chooseColor(in
 
 void SettingsWindow::setProgress(int32_t rows) { statusBar_.setProgress(rows); }
 
+void SettingsWindow::showStatus(const std::string& fileName, int32_t progressMaximum) {
+  statusBar_.showStatus(fileName, progressMaximum);
+}
+
 void SettingsWindow::showError(const std::string& text) { ui_.showError(text); }
 
 void SettingsWindow::dropQueuedInput() {

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -459,6 +460,27 @@ class SettingsWindowTest : public QObject {
     QVERIFY2(end - start >= unit->fontMetrics().horizontalAdvance(unit->text()) - 1,
              qPrintable(QStringLiteral("text from %1 to %2").arg(start).arg(end)));
     QVERIFY(end < unit->width());
+  }
+
+  // Several logs: one click on "Convert" writes every export (the model's rules are tested
+  // in window_model_test), and the status bar shows each log as the model asks.
+  void convertWritesEveryLogOfTheBatch() {
+    WindowOnLog on(logHeader(3) + "12:00:00.000,1,2\n12:00:01.000,3,4\nz\n", "a.csv");
+    for (const char* name : {"b.csv", "c.csv"})
+      writeFile(on.dir.file(name), logHeader(3) + "12:00:00.000,5,6\nz\n");
+    on.state.batchLogs = {on.dir.file("a.csv"), on.dir.file("b.csv"), on.dir.file("c.csv")};
+    QVERIFY(on.window.build());
+    on.window.showStatus("b.csv (2 of 3)", 500);
+    QCOMPARE(on.window.statusBar().fileName()->text(), QStringLiteral("b.csv (2 of 3)"));
+    QCOMPARE(on.window.statusBar().progress()->maximum(), 500);
+    QCOMPARE(on.window.statusBar().progress()->value(), 0);
+    QTest::mouseClick(on.window.control(kConvertId), Qt::LeftButton);
+    QVERIFY(on.dialogs.errors.empty());
+    for (const char* name : {"a.dif", "b.dif", "c.dif"})
+      QVERIFY2(QFile::exists(QString::fromStdString(on.dir.file(name))), name);
+    QCOMPARE(on.window.statusBar().fileName()->text(), QStringLiteral("a.csv"));
+    QCoreApplication::processEvents();
+    QVERIFY(on.window.closeRequested());
   }
 
   void qtKeepsNoDialogStateOfItsOwn() {

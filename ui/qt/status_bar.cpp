@@ -35,9 +35,7 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int
   fileName_->setGeometry(0, 0, kFieldWidth, height);
   // A name wider than the field loses its middle, so its start and extension stay visible;
   // the whole path is the tooltip.
-  const QString name = QString::fromStdString(filePart(logPath));
-  const int room = fileName_->contentsRect().width() - 2 * fileName_->margin() - 4;
-  fileName_->setText(fileName_->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
+  showName(filePart(logPath));
   fileName_->setToolTip(QString::fromStdString(logPath));
   fileName_->setAccessibleName(QString::fromUtf8(kFileNameFieldName));
   fileName_->setAccessibleDescription(QString::fromStdString(logPath));
@@ -58,6 +56,22 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int
   progress_->setGeometry(m.left, m.top, kFieldWidth - m.left - m.right, height - m.top - m.bottom);
   bar_->show();
   sincePaint_.start();
+}
+
+void StatusBar::showName(const std::string& text) {
+  const QString name = QString::fromStdString(text);
+  const int room = fileName_->contentsRect().width() - 2 * fileName_->margin() - 4;
+  fileName_->setText(fileName_->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
+}
+
+void StatusBar::showStatus(const std::string& fileName, int32_t maximum) {
+  if (!progress_) return;
+  showName(fileName);
+  progress_->setRange(0, std::max(maximum, 1));
+  progress_->setValue(0);
+  value_ = 0;
+  bar_->repaint();  // the export runs inside the Convert handler: nothing else paints
+  sincePaint_.restart();
 }
 
 void StatusBar::setProgress(int32_t value) {

@@ -22,6 +22,10 @@ class StatusBar {
   // the first and the last value), so that painting does not slow the export down.
   void setProgress(int32_t value);
 
+  // Shows fileName (its middle left out where it does not fit) and a bar from 0 to maximum, at
+  // 0, painted at once.
+  void showStatus(const std::string& fileName, int32_t maximum);
+
   // The value last given to setProgress (the bar may show an older one for up to 30 ms).
   int32_t value() const { return value_; }
 
@@ -30,6 +34,8 @@ class StatusBar {
   QProgressBar* progress() const { return progress_; }
 
  private:
+  void showName(const std::string& text);
+
   QStatusBar* bar_ = nullptr;
   QLabel* fileName_ = nullptr;
   QProgressBar* progress_ = nullptr;

@@ -1,7 +1,9 @@
-// quorvel-window-picture OUT.png: renders the settings window for a nine-channel log, as the
-// README shows it. Run with QT_QPA_PLATFORM=offscreen; no display is needed.
+// quorvel-window-picture OUT.png [batch]: renders the settings window for a nine-channel log,
+// as the README shows it (with batch: while the third of twelve logs is converted). Run with
+// QT_QPA_PLATFORM=offscreen; no display is needed.
 #include <QApplication>
 #include <QPixmap>
+#include <QProgressBar>
 #include <cstdio>
 
 #include "conversion.h"
@@ -10,8 +12,9 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: quorvel-window-picture OUT.png\n");
+  const bool batch = argc == 3 && std::string(argv[2]) == "batch";
+  if (argc != 2 && !batch) {
+    std::fprintf(stderr, "usage: quorvel-window-picture OUT.png [batch]\n");
     return 2;
   }
   const std::string header =
@@ -29,6 +32,12 @@ int main(int argc, char** argv) {
   quorvel::SilentQtUserInterface dialogs;
   quorvel::SettingsWindow window(state, dialogs);
   if (!window.build()) return 1;
-  window.statusBar().setProgress(static_cast<int32_t>(state.log.dataRows.size()));
+  if (batch) {
+    // The third of twelve logs, a little over half converted.
+    window.showStatus("run 3.csv (3 of 12)", 1000);
+    window.statusBar().progress()->setValue(560);
+  } else {
+    window.statusBar().setProgress(static_cast<int32_t>(state.log.dataRows.size()));
+  }
   return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

@@ -189,10 +189,7 @@ void SettingsWindow::layOut() {
   ::SendMessageW(statusBar_, WM_SIZE, 0, 0);
   int edges[2] = {scale(kStatusFieldWidth), scale(2 * kStatusFieldWidth)};
   ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
-  // A tab before the text centres it in its field.
-  const std::wstring name = widen(model_.statusFileName());
-  const std::wstring shown = L"\t" + elideMiddle(name, font_, scale(kStatusFieldWidth - 8));
-  ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  showStatusName(statusName_.empty() ? model_.statusFileName() : statusName_);
   ::SendMessageW(statusBar_, SB_SETTEXTW, 1 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(L""));
   RECT field = {};
   // The full path over the name field: the common status bar shows tips only for text it cut
@@ -400,6 +397,24 @@ void SettingsWindow::showSwatch(int n, int32_t color) {
 }
 
 int32_t SettingsWindow::chooseColor(int32_t initial) { return ui_.chooseColor(initial); }
+
+void SettingsWindow::showStatusName(const std::string& text) {
+  statusName_ = text;
+  // A tab before the text centres it in its field.
+  const std::wstring shown = L"\t" + elideMiddle(widen(text), font_, scale(kStatusFieldWidth - 8));
+  ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+}
+
+void SettingsWindow::showStatus(const std::string& fileName, int32_t progressMaximum) {
+  showStatusName(fileName);
+  progressMaximum_ = progressMaximum;
+  ::SendMessageW(progress_, PBM_SETRANGE32, 0, std::max(progressMaximum_, 1));
+  ::SendMessageW(progress_, PBM_SETPOS, 0, 0);
+  // The export runs inside the Convert handler: nothing else paints.
+  ::UpdateWindow(statusBar_);
+  ::UpdateWindow(progress_);
+  lastPaint_ = ::GetTickCount64();
+}
 
 void SettingsWindow::setProgress(int32_t rows) {
   ::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(rows), 0);

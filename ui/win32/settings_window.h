@@ -55,6 +55,7 @@ class SettingsWindow : public WindowView {
   void showSwatch(int n, int32_t color) override;
   int32_t chooseColor(int32_t initial) override;
   void setProgress(int32_t rows) override;
+  void showStatus(const std::string& fileName, int32_t progressMaximum) override;
   void showError(const std::string& text) override;
   void dropQueuedInput() override;
   // Posts the close request (WM_CLOSE) to the window's own queue.
@@ -71,6 +72,8 @@ class SettingsWindow : public WindowView {
   void layOut();
   // Gives every control its name (and description) for screen readers (MSAA).
   void nameControls();
+  // Shows text in the status bar's name field.
+  void showStatusName(const std::string& text);
 
   ProgramState& state_;
   UserInterface& ui_;
@@ -79,7 +82,8 @@ class SettingsWindow : public WindowView {
   HWND statusBar_ = nullptr;
   HWND progress_ = nullptr;
   HWND pathTip_ = nullptr;
-  std::wstring pathText_;  // the tooltip's text, which the tooltip keeps a pointer to
+  std::wstring pathText_;
+  std::string statusName_;  // what the name field shows  // the tooltip's text, which the tooltip keeps a pointer to
   HWND focusBeforeDeactivation_ = nullptr;  // given back when the window is active again
   SIZE outer_ = {};                         // the window's outer size, kept on small screens
   HFONT font_ = nullptr;

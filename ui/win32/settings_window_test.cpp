@@ -37,7 +37,9 @@ class ScriptedUserInterface : public Win32UserInterface {
   std::vector<std::string> errors;
   std::function<void(SettingsWindow&)> whenBuilt;
 
-  std::string chooseLog() override { return logToChoose; }
+  std::vector<std::string> chooseLogs() override {
+    return logToChoose.empty() ? std::vector<std::string>{} : std::vector<std::string>{logToChoose};
+  }
   int32_t chooseColor(int32_t initial) override {
     choosersOpenedAt.push_back(initial);
     return colorToChoose;
@@ -320,6 +322,27 @@ TEST(Win32Window, ADpiChangeScalesTheLayout) {
   int edges[2] = {};
   ::SendMessageW(on.window.statusBar(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
   EXPECT_EQ(edges[0], 300);
+}
+
+// Several logs: one click on "Convert" writes every export (the model's rules are tested in
+// window_model_test), and the status bar shows each log as the model asks.
+TEST(Win32Window, ConvertWritesEveryLogOfTheBatch) {
+  WindowOnLog on(logHeader(3, "\r\n") + "12:00:00.000,1,2\r\nz\r\n", "a.csv");
+  std::string err;
+  for (const char* name : {"b.csv", "c.csv"})
+    ASSERT_TRUE(replaceFile(on.dir.file(name), logHeader(3, "\r\n") + "12:00:00.000,5,6\r\nz\r\n", &err));
+  on.state.batchLogs = {on.dir.file("a.csv"), on.dir.file("b.csv"), on.dir.file("c.csv")};
+  ASSERT_TRUE(on.window.build());
+  on.window.showStatus("b.csv (2 of 3)", 500);
+  wchar_t text[64] = {};
+  ::SendMessageW(on.window.statusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(narrow(text), "\tb.csv (2 of 3)");
+  EXPECT_EQ(::SendMessageW(on.window.progressBar(), PBM_GETRANGE, FALSE, 0), 500);
+  ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  EXPECT_TRUE(on.ui.errors.empty());
+  for (const char* name : {"a.dif", "b.dif", "c.dif"}) EXPECT_TRUE(pathExists(on.dir.file(name))) << name;
+  pump(on.window);
+  EXPECT_TRUE(on.window.closeRequested());
 }
 
 // At the system's DPI (make test-windows runs this case at 96, 120, 144 and 192 DPI, each in

@@ -28,20 +28,42 @@ Win32UserInterface::Win32UserInterface() {
 
 Win32UserInterface::~Win32UserInterface() = default;
 
-std::string Win32UserInterface::chooseLog() {
-  wchar_t path[MAX_PATH] = {};  // a chosen path of at most 259 characters
+std::vector<std::string> Win32UserInterface::chooseLogs() {
+  // Room for many names: with several selected, the buffer holds the folder, then each name,
+  // each ended by a NUL, the whole ended by another.
+  std::wstring names(32768, L'\0');
   OPENFILENAMEW dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.lpstrFilter = L"CSV\0*.csv\0";
   dialog.nFilterIndex = 1;
-  dialog.lpstrFile = path;
-  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrFile = names.data();
+  dialog.nMaxFile = static_cast<DWORD>(names.size());
   const std::wstring title = widen(kChooseLogTitle);
   dialog.lpstrTitle = title.c_str();
   // The folder must exist, the file need not (opening it then fails and says so).
-  dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                 OFN_NOCHANGEDIR;
   if (!::GetOpenFileNameW(&dialog)) return {};
-  return narrow(path);
+  return splitChosenFiles(names);
+}
+
+std::vector<std::string> splitChosenFiles(const std::wstring& buffer) {
+  std::vector<std::wstring> parts;
+  for (size_t at = 0; at < buffer.size() && buffer[at] != L'\0';) {
+    const size_t end = buffer.find(L'\0', at);
+    parts.push_back(buffer.substr(at, end - at));
+    if (end == std::wstring::npos) break;
+    at = end + 1;
+  }
+  std::vector<std::string> logs;
+  if (parts.size() == 1) {
+    logs.push_back(narrow(parts[0]));  // one file: its full path
+  } else {
+    std::wstring folder = parts.empty() ? std::wstring() : parts[0];
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    for (size_t k = 1; k < parts.size(); ++k) logs.push_back(narrow(folder + parts[k]));
+  }
+  return logs;
 }
 
 int32_t Win32UserInterface::chooseColor(int32_t initial) {

@@ -10,13 +10,17 @@ namespace quorvel {
 
 class SettingsWindow;
 
+// The names an open-file dialog that allows several chose, as full paths: the buffer holds one
+// full path, or the folder and then each name, each ended by a NUL.
+std::vector<std::string> splitChosenFiles(const std::wstring& buffer);
+
 class Win32UserInterface : public UserInterface {
  public:
   // Loads the common controls (visual styles come from the program's manifest).
   Win32UserInterface();
   ~Win32UserInterface() override;
 
-  std::string chooseLog() override;
+  std::vector<std::string> chooseLogs() override;
   int32_t chooseColor(int32_t initial) override;
   void showError(const std::string& text) override;
   bool runWindow(ProgramState& state) override;
