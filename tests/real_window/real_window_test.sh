@@ -222,13 +222,16 @@ done
 if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
   dbus-run-session -- bash "$(dirname "$0")/accessible_tree.sh" "$work/quorvel" "$work/three.csv" \
     >"$work/accessible.txt" 2>/dev/null
-  for line in "dialog: 'Quorvel V0.65'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
-      "text: 'Channel 2 unit'" "image: 'Channel 1 colour' (red 219, green 0, blue 220; click to choose another)" \
-      "push button: 'Convert'" "push button: 'Reset'" "label: 'Log file'" \
+  # Role names as AT-SPI gives them; newer releases say "button" for "push button", and Qt 6.8
+  # presents the top level through its window ("filler") where Qt 6.4 gives the dialog.
+  for line in "(dialog|filler): 'Quorvel V0.65'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
+      "text: 'Channel 2 unit'" "image: 'Channel 1 colour' \\(red 219, green 0, blue 220; click to choose another\\)" \
+      "(push button|button): 'Convert'" "(push button|button): 'Reset'" "label: 'Log file'" \
       "progress bar: 'Export progress'"; do
-    expect_contains "a screen reader hears $line" "$work/accessible.txt" "$line"
+    grep -qE "^ *$line" "$work/accessible.txt" && pass "a screen reader hears $line" ||
+      fail "a screen reader does not hear $line"
   done
-  unnamed=$(grep -E "(check box|text|image|push button|progress bar): ''" "$work/accessible.txt")
+  unnamed=$(grep -E "(check box|text|image|push button|button|progress bar): ''" "$work/accessible.txt")
   [ -z "$unnamed" ] && pass "no control without a name" || fail "controls without a name: $unnamed"
   named=$(grep -cE "(check box|text|image): 'Channel" "$work/accessible.txt")
   expect_eq "a name for each of the 3 rows' 4 controls" 12 "$named"
