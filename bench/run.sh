@@ -84,8 +84,18 @@ if [ -z "${CONVERT:-}" ]; then
   echo "== core micro-benchmarks"
   "$build/bench/quorvel_core_bench" --log="$work/log1m.csv"
   echo "== the window, offscreen"
-  QT_QPA_PLATFORM=offscreen "$build/bench/quorvel_window_bench" "$work/log1m.csv" |
+  # Twelve 1,000,000-row logs for one "Convert" of several logs, beside quorvel-convert on them.
+  mkdir -p "$work/batch"
+  batch=()
+  for i in $(seq -w 1 12); do cp "$work/log1m.csv" "$work/batch/run $i.csv"; batch+=("$work/batch/run $i.csv"); done
+  sync
+  QT_QPA_PLATFORM=offscreen "$build/bench/quorvel_window_bench" "$work/log1m.csv" "${batch[@]}" |
     tee "$work/window.txt"
+  rm -f "$work"/batch/*.dif
+  start=$(now)
+  $converter -q --no-settings "${batch[@]}"
+  echo "quorvel-convert on the same 12 logs $(ms $((($(now) - start) / 1000)))"
+  rm -rf "$work/batch"
   # The window's Convert (the log already read) beside the converter's whole run on the log.
   awk -v converter="$converter1m" '/^Convert in window/ {
     printf "Convert in window vs quorvel-convert: %.2f x (%.1f ms / %.1f ms)\n",

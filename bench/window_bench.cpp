@@ -6,6 +6,8 @@
 #include <QTest>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "bench_files.h"
 #include "conversion.h"
@@ -19,7 +21,26 @@ double milliseconds(QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
 
 }  // namespace
 
-// The log to use may be named as the argument; without one, a fresh one is generated.
+// Twelve logs from one "Convert": the window built on the first, then every export written, as
+// a user converts a day's logs. Milliseconds from the click to the last export.
+double convertBatch(const std::vector<std::string>& logs, quorvel::SilentQtUserInterface& dialogs) {
+  quorvel::ProgramState state;
+  quorvel::applyChannelDefaults(state.channelTable);
+  state.logPath = logs.front();
+  state.batchLogs = logs;
+  std::string err;
+  quorvel::readLogFile(state, &err);
+  quorvel::SettingsWindow window(state, dialogs);
+  window.build();
+  QCoreApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  QTest::mouseClick(window.control(140), Qt::LeftButton);
+  return milliseconds(timer);
+}
+
+// The log to use may be named as the argument (and, after it, logs for the batch); without
+// one, a fresh one is generated.
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
@@ -55,5 +76,10 @@ int main(int argc, char** argv) {
   std::printf("export, no window %8.1f ms\n", plainExport / kRuns);
   std::printf("Convert in window %8.1f ms  (%.2f x)\n", windowExport / kRuns,
               windowExport / plainExport);
+  if (arguments.size() > 2) {
+    std::vector<std::string> batch;
+    for (int i = 2; i < arguments.size(); ++i) batch.push_back(arguments.at(i).toStdString());
+    std::printf("Convert of %zu logs in window %8.1f ms\n", batch.size(), convertBatch(batch, dialogs));
+  }
   return 0;
 }
