@@ -1,110 +1,155 @@
+// The program's flow, start to end, without any toolkit: a scripted user interface chooses the
+// logs and plays the user in a window made of the shared window model.
 #include "program_flow.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QTest>
-#include <QTimer>
+#include <gtest/gtest.h>
 
-#include "settings_window.h"
-#include "../tests/fake_dialogs.h"
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "user_interface.h"
+#include "window_model.h"
 #include "../tests/test_support.h"
 
-using quorvel::testing::FakeDialogs;
+namespace quorvel {
+namespace {
+
 using quorvel::testing::readFile;
 using quorvel::testing::TempDir;
 using quorvel::testing::writeFile;
 
-namespace quorvel {
+// The dialogs answer as scripted; the window is the model with a view that keeps its texts.
+class ScriptedUserInterface : public UserInterface, public WindowView {
+ public:
+  std::vector<std::string> logsToChoose;
+  int32_t colorToChoose = -1;
+  std::vector<std::string> errors;
+  std::function<void(WindowModel&, ScriptedUserInterface&)> inWindow;  // what the user does
+  std::map<int, std::string> texts;                                    // the edit fields
+  int windowsRun = 0;
+  bool closeRequested = false;
 
-class ProgramFlowTest : public QObject {
-  Q_OBJECT
-
- private:
-  // Runs the program; once its window is up, act works on it.
-  static void runWith(FakeDialogs& dialogs, const std::string& settingsPath,
-                      const std::function<void(SettingsWindow&)>& act) {
-    QTimer::singleShot(0, [&] {
-      for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = dynamic_cast<SettingsWindow*>(widget)) act(*window);
-    });
-    ProgramState state;
-    runProgram(state, dialogs, settingsPath);
+  std::vector<std::string> chooseLogs() override { return logsToChoose; }
+  int32_t chooseColor(int32_t) override { return colorToChoose; }
+  void showError(const std::string& text) override { errors.push_back(text); }
+  bool runWindow(ProgramState& state) override {
+    ++windowsRun;
+    closeRequested = false;
+    WindowModel model(state, *this);
+    model.showAll();
+    if (inWindow) inWindow(model, *this);
+    return true;
   }
 
-  static const std::string& log() {
-    static const std::string text = "\"Time\",\"AFR\",\"RPM\",\"AFR\"\r\n12:00:00.000,1,2,3\r\nz\r\n";
-    return text;
+  std::string editText(int id) override { return texts[id]; }
+  void showChannel(int n, const ChannelSettings& channel) override {
+    texts[nameFieldId(n)] = channel.name;
+    texts[unitFieldId(n)] = channel.unit;
   }
-
- private slots:
-  void cancelledDialogTouchesNothing() {
-    TempDir dir;
-    FakeDialogs dialogs;
-    ProgramState state;
-    runProgram(state, dialogs, dir.file("quorvel.ini"));
-    QVERIFY(dir.entries().empty());
-    QVERIFY(dialogs.errors.empty());
-  }
-
-  void unreadableLogIsReported() {
-    TempDir dir;
-    FakeDialogs dialogs;
-    dialogs.logToChoose = dir.file("missing.csv");
-    ProgramState state;
-    runProgram(state, dialogs, dir.file("quorvel.ini"));
-    QCOMPARE(dialogs.errors.size(), size_t{1});
-    QVERIFY(dialogs.errors[0].find(dialogs.logToChoose) != std::string::npos);
-    QVERIFY(dialogs.errors[0].find("not found") != std::string::npos);
-    QVERIFY(dir.entries().empty());  // no settings file read or created
-  }
-
-  void plainCloseSavesBoxesAndColoursButNotTypedTexts() {
-    TempDir dir;
-    writeFile(dir.file("run.csv"), log());
-    FakeDialogs dialogs;
-    dialogs.logToChoose = dir.file("run.csv");
-    dialogs.colorToChoose = 255;
-    runWith(dialogs, dir.file("quorvel.ini"), [](SettingsWindow& window) {
-      QTest::mouseClick(window.control(102), Qt::LeftButton);
-      QTest::mouseClick(window.control(133), Qt::LeftButton);
-      static_cast<QLineEdit*>(window.control(113))->setText("typed name");
-      window.close();
-    });
-    QCOMPARE(readFile(dir.file("quorvel.ini")),
-             std::string("\xEF\xBB\xBF\r\n"
-                         "[Channel1]\r\nEnabled = 1\r\nName = Lambda\r\nUnit = Lambda\r\nColor = 14418139\r\n\r\n"
-                         "[Channel2]\r\nEnabled = 0\r\nName = RPM\r\nUnit = RPM\r\nColor = 0\r\n\r\n"
-                         "[Channel3]\r\nEnabled = 1\r\nName = AFR\r\nUnit = kPa\r\nColor = 255\r\n"));
-    QVERIFY(!std::filesystem::exists(dir.file("run.dif")));
-  }
-
-  void convertExportsClosesAndSavesTypedTexts() {
-    TempDir dir;
-    writeFile(dir.file("run.csv"), log());
-    FakeDialogs dialogs;
-    dialogs.logToChoose = dir.file("run.csv");
-    runWith(dialogs, dir.file("quorvel.ini"), [](SettingsWindow& window) {
-      static_cast<QLineEdit*>(window.control(113))->setText("Oil - Temp");
-      QTest::mouseClick(window.control(140), Qt::LeftButton);
-    });
-    std::string settings = readFile(dir.file("quorvel.ini"));
-    QVERIFY(settings.find("[Channel3]\r\nEnabled = 1\r\nName = Oil - Temp\r\n") != std::string::npos);
-    QVERIFY(readFile(dir.file("run.dif")).find("\"Oil__Temp (kPa)\"") != std::string::npos);
-
-    // The next log loads the same choices by channel position.
-    writeFile(dir.file("next.csv"), "\"T\",\"a\",\"b\",\"c\"\nz\n");
-    dialogs.logToChoose = dir.file("next.csv");
-    QString shownName;
-    runWith(dialogs, dir.file("quorvel.ini"), [&](SettingsWindow& window) {
-      shownName = static_cast<QLineEdit*>(window.control(113))->text();
-      window.close();
-    });
-    QCOMPARE(shownName, QString("Oil - Temp"));
-  }
+  void showSwatch(int, int32_t) override {}
+  void setProgress(int32_t) override {}
+  void showStatus(const std::string&, int32_t) override {}
+  void dropQueuedInput() override {}
+  void requestClose() override { closeRequested = true; }
 };
 
-}  // namespace quorvel
+const std::string kLog = "\"Time\",\"AFR\",\"RPM\",\"AFR\"\r\n12:00:00.000,1,2,3\r\nz\r\n";
 
-QTEST_MAIN(quorvel::ProgramFlowTest)
-#include "program_flow_test.moc"
+TEST(ProgramFlow, ACancelledDialogTouchesNothing) {
+  TempDir dir;
+  ScriptedUserInterface ui;
+  ProgramState state;
+  runProgram(state, ui, dir.file("quorvel.ini"));
+  EXPECT_TRUE(dir.entries().empty());
+  EXPECT_TRUE(ui.errors.empty());
+  EXPECT_EQ(ui.windowsRun, 0);
+}
+
+TEST(ProgramFlow, AnUnreadableLogIsReportedAndNothingIsWritten) {
+  TempDir dir;
+  ScriptedUserInterface ui;
+  ui.logsToChoose = {dir.file("missing.csv")};
+  ProgramState state;
+  runProgram(state, ui, dir.file("quorvel.ini"));
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_NE(ui.errors[0].find(dir.file("missing.csv")), std::string::npos);
+  EXPECT_NE(ui.errors[0].find("not found"), std::string::npos);
+  EXPECT_TRUE(dir.entries().empty());  // no settings file read or created
+}
+
+// A plain close saves check boxes and colours, but typed texts only through "Convert".
+TEST(ProgramFlow, APlainCloseSavesBoxesAndColoursButNotTypedTexts) {
+  TempDir dir;
+  writeFile(dir.file("run.csv"), kLog);
+  ScriptedUserInterface ui;
+  ui.logsToChoose = {dir.file("run.csv")};
+  ui.colorToChoose = 255;
+  ui.inWindow = [](WindowModel& model, ScriptedUserInterface& window) {
+    model.checkBoxClicked(2, false);
+    model.swatchClicked(3);
+    window.texts[nameFieldId(3)] = "typed name";
+  };
+  ProgramState state;
+  runProgram(state, ui, dir.file("quorvel.ini"));
+  EXPECT_EQ(readFile(dir.file("quorvel.ini")),
+            "\xEF\xBB\xBF\r\n"
+            "[Channel1]\r\nEnabled = 1\r\nName = Lambda\r\nUnit = Lambda\r\nColor = 14418139\r\n\r\n"
+            "[Channel2]\r\nEnabled = 0\r\nName = RPM\r\nUnit = RPM\r\nColor = 0\r\n\r\n"
+            "[Channel3]\r\nEnabled = 1\r\nName = AFR\r\nUnit = kPa\r\nColor = 255\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("run.dif")));
+}
+
+// "Convert" exports, asks to close and saves the typed texts; the next log starts with them,
+// channel by channel position.
+TEST(ProgramFlow, ConvertExportsAndTheNextLogStartsWithTheChoices) {
+  TempDir dir;
+  writeFile(dir.file("run.csv"), kLog);
+  ScriptedUserInterface ui;
+  ui.logsToChoose = {dir.file("run.csv")};
+  ui.inWindow = [](WindowModel& model, ScriptedUserInterface& window) {
+    window.texts[nameFieldId(3)] = "Oil - Temp";
+    model.convert();
+  };
+  ProgramState state;
+  runProgram(state, ui, dir.file("quorvel.ini"));
+  EXPECT_TRUE(ui.closeRequested);
+  EXPECT_NE(readFile(dir.file("quorvel.ini")).find("[Channel3]\r\nEnabled = 1\r\nName = Oil - Temp\r\n"),
+            std::string::npos);
+  EXPECT_NE(readFile(dir.file("run.dif")).find("\"Oil__Temp (kPa)\""), std::string::npos);
+
+  writeFile(dir.file("next.csv"), "\"T\",\"a\",\"b\",\"c\"\nz\n");
+  ui.logsToChoose = {dir.file("next.csv")};
+  std::string shown;
+  ui.inWindow = [&](WindowModel&, ScriptedUserInterface& window) { shown = window.texts[nameFieldId(3)]; };
+  ProgramState next;
+  runProgram(next, ui, dir.file("quorvel.ini"));
+  EXPECT_EQ(shown, "Oil - Temp");
+}
+
+// Several logs, chosen together or named at the start: the first is shown, one "Convert"
+// exports each, and the settings are saved once.
+TEST(ProgramFlow, SeveralLogsShowTheFirstAndConvertEach) {
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named at the start" : "chosen in the dialog");
+    TempDir dir;
+    for (const char* name : {"a.csv", "b.csv"}) writeFile(dir.file(name), kLog);
+    ScriptedUserInterface ui;
+    ProgramState state;
+    const std::vector<std::string> logs = {dir.file("a.csv"), dir.file("b.csv")};
+    (named ? state.batchLogs : ui.logsToChoose) = logs;
+    std::string shown;
+    ui.inWindow = [&](WindowModel& model, ScriptedUserInterface&) {
+      shown = model.statusFileName();
+      model.convert();
+    };
+    runProgram(state, ui, dir.file("quorvel.ini"));
+    EXPECT_EQ(shown, "a.csv");
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_TRUE(ui.closeRequested);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.csv", "a.dif", "b.csv", "b.dif", "quorvel.ini"}));
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
