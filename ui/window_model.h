@@ -83,6 +83,9 @@ bool paintProgressNow(int64_t msSinceLastPaint, int32_t rows, int32_t maximum);
 // field 1 with these margins.
 inline constexpr int kStatusFieldWidth = 200;
 inline constexpr int kStatusMinimumHeight = 18;
+// The room below the buttons of a nine-channel window (370 - 350): a status bar no taller
+// covers no control, whatever height the system's theme would give it.
+inline constexpr int kStatusRoom = 20;
 struct Margins {
   int left, top, right, bottom;
 };

@@ -186,7 +186,12 @@ void SettingsWindow::layOut() {
 
   ::SendMessageW(statusBar_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   ::SendMessageW(statusBar_, SB_SETMINHEIGHT, static_cast<WPARAM>(scale(kStatusMinimumHeight)), 0);
-  ::SendMessageW(statusBar_, WM_SIZE, 0, 0);
+  // Placed here, not sized by the control itself: some themes (Wine 10's) make it taller than
+  // the room below the buttons, and it would cover them.
+  RECT client = {};
+  ::GetClientRect(window_, &client);
+  ::SetWindowPos(statusBar_, nullptr, 0, client.bottom - scale(kStatusRoom), client.right,
+                 scale(kStatusRoom), SWP_NOZORDER | SWP_NOACTIVATE);
   int edges[2] = {scale(kStatusFieldWidth), scale(2 * kStatusFieldWidth)};
   ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
   showStatusName(statusName_.empty() ? model_.statusFileName() : statusName_);
@@ -238,7 +243,8 @@ void SettingsWindow::attachStatusBar() {
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   // No size grip; tooltips show a name that does not fit. Placed by layOut().
   statusBar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
-                                 WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
+                                 WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN, 0, 0, 0,
+                                 0, window_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)),
                                  instance, nullptr);
   pathTip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
@@ -305,8 +311,7 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
       closeRequested_ = true;
       return 0;
     case WM_SIZE:
-      if (statusBar_) ::SendMessageW(statusBar_, WM_SIZE, 0, 0);
-      return 0;
+      return 0;  // a fixed size: layOut() places the status bar
     case WM_GETMINMAXINFO: {
       // The client area keeps its size on a screen smaller than the window: the system would
       // otherwise shrink the window to the screen, hiding the buttons under the status bar.
