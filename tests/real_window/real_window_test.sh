@@ -239,5 +239,43 @@ else
   fail "the AT-SPI tools are missing (make test installs at-spi2-core and python3-pyatspi)"
 fi
 
+# 8. A screen smaller than the window (320 x 300, as 768 pixels at 200 %): the client area keeps
+#    its 370 x 370 and the frame starts at the screen's edge.
+exec 4< <(exec Xvfb -displayfd 1 -screen 0 320x300x24 -nolisten tcp 2>>"$work/xvfb.log")
+small_server=$!
+if read -r -t 20 small <&4; then
+  DISPLAY=:$small openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+  small_manager=$!
+  for _ in $(seq 100); do
+    DISPLAY=:$small xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  DISPLAY=:$small "$work/quorvel" "$work/three.csv" >"$work/program.log" 2>&1 &
+  small_program=$!
+  small_window=
+  for _ in $(seq 200); do
+    small_window=$(DISPLAY=:$small xdotool search --onlyvisible --name '^Quorvel V0\.65$' 2>/dev/null | head -n 1)
+    [ -n "$small_window" ] && DISPLAY=:$small xprop -id "$small_window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
+    sleep 0.05
+  done
+  if [ -n "$small_window" ]; then
+    sleep 0.3
+    info=$(DISPLAY=:$small xwininfo -id "$small_window")
+    expect_eq "the client keeps 370 x 370 on a 320 x 300 screen" "370x370" \
+      "$(awk -F: '/Width/ { w = $2 } /Height/ { h = $2 } END { print w + 0 "x" h + 0 }' <<<"$info")"
+    read -r fl fr ft fb < <(DISPLAY=:$small xprop -id "$small_window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    expect_eq "the frame starts at the small screen's edge" "0 0" \
+      "$(awk -F: -v fl="$fl" -v ft="$ft" '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        END { print x - fl, y - ft }' <<<"$info")"
+  else
+    fail "the window did not appear on the small screen"
+  fi
+  kill "$small_program" "$small_manager" 2>/dev/null
+  wait "$small_program" 2>/dev/null
+else
+  fail "the small Xvfb did not start"
+fi
+kill "$small_server" 2>/dev/null
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
