@@ -75,9 +75,8 @@ echo "10,000,000 rows: converter $(ms "$converter10m"), growth" \
 for pair in "1,000,000 $size1m $peak1m" "10,000,000 $size10m $peak10m"; do
   set -- $pair
   awk -v rows="$1" -v size="$2" -v peak="$3" 'BEGIN {
-    limit = 1.2 * size / 1024 + 32 * 1024
-    printf "peak memory, %s rows: %.1f MiB for a log of %.1f MiB (limit 1.2 x log + 32 MiB: %.1f MiB)\n",
-           rows, peak / 1024, size / 1048576, limit / 1024 }'
+    printf "peak memory, %s rows: %.1f MiB for a log of %.1f MiB (goal: at most 48 MiB and the longest line)\n",
+           rows, peak / 1024, size / 1048576 }'
 done
 
 if [ -z "${CONVERT:-}" ]; then
