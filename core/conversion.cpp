@@ -19,6 +19,13 @@ ProgressCallback rowsProgress(const ConversionProgress& progress, size_t expecte
   return [&progress, expected](int32_t written) { progress(written, expected); };
 }
 
+// The pipeline's tuning with the conversion's fault seams.
+PipelineTuning pipelineTuning(const ConversionTuning& tuning) {
+  PipelineTuning pipeline = tuning.pipeline;
+  pipeline.seams = tuning.seams;
+  return pipeline;
+}
+
 // Reads the opened log whole into state, again (from the channel table as it was) while its
 // state at the end differs from its state at the start.
 bool readWhole(InputFile& file, ProgramState& state, const FaultSeams* seams, std::string* err) {
@@ -46,11 +53,9 @@ ConversionFailure convertWhole(ProgramState& state, InputFile& file, const Prepa
   if (prepare && !prepare(state, err)) return ConversionFailure::kPrepare;
   deriveLabels(state.channelTable, state.log.fieldCount);
   setExportPath(state);
-  PipelineTuning pipeline = tuning.pipeline;
-  pipeline.seams = tuning.seams;
   if (!writeExport(state.logPath, state.exportPath, state.channelTable, state.log.fieldCount,
                    state.log.dataRows, rowsProgress(progress, state.log.dataRows.size()), err,
-                   pipeline))
+                   pipelineTuning(tuning)))
     return ConversionFailure::kExport;
   return ConversionFailure::kNone;
 }
@@ -61,8 +66,7 @@ ConversionFailure convertCounted(ProgramState& state, InputFile& file,
                                  const ConversionTuning& tuning, std::string* err) {
   const ChannelTable initialTable = state.channelTable;
   const std::string initialExportPath = state.exportPath;
-  PipelineTuning pipeline = tuning.pipeline;
-  pipeline.seams = tuning.seams;
+  const PipelineTuning pipeline = pipelineTuning(tuning);
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     state.channelTable = initialTable;
     state.log = LogData();

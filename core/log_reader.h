@@ -25,6 +25,10 @@ struct LogData {
   RowStore dataRows;       // every line after the header but the file's last, as read
 };
 
+// How much of a block a reader that takes rows out between feeds feeds at a time, so that the
+// rows taken out stay few (a block of empty lines holds a row per byte).
+inline constexpr size_t kFeedPiece = 16 << 10;
+
 // Reads a log fed in blocks of any size. Lines end at CR, LF, CR LF or NUL; bytes are decoded
 // as UTF-8 (a stray continuation byte or F8-FF reads as "?", other ill-formed parts as U+FFFD);
 // the file's last line is never used. The header is the first line beginning with a double

@@ -6,14 +6,6 @@
 
 namespace quorvel {
 
-namespace {
-
-// Fed a piece at a time, so that a run never grows far past its limits (a block of empty
-// lines holds a row per byte).
-constexpr size_t kPiece = 16 << 10;
-
-}  // namespace
-
 LogRows::LogRows(InputFile& file, const LogData& surveyed, size_t expectedRows,
                  const LogRowsTuning& tuning, const FaultSeams& seams)
     : file_(file), surveyed_(surveyed), expectedRows_(expectedRows), tuning_(tuning),
@@ -48,7 +40,7 @@ RowSource::Result LogRows::next(RowStore& buffer, RowRun* run, std::string* err)
       return Result::kEnd;
     }
     if (blockFed_ < blockSize_) {
-      const size_t piece = std::min(kPiece, blockSize_ - blockFed_);
+      const size_t piece = std::min(kFeedPiece, blockSize_ - blockFed_);
       reader_.feed(block_.data() + blockFed_, piece);
       blockFed_ += piece;
       continue;

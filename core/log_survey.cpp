@@ -7,14 +7,6 @@
 
 namespace quorvel {
 
-namespace {
-
-// Fed a piece at a time while the rows are still looked at, so that the rows taken out for a
-// look stay few (a block of empty lines holds a row per byte).
-constexpr size_t kPiece = 16 << 10;
-
-}  // namespace
-
 bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t readBlock,
                const FaultSeams& seams, LogSurvey* survey, std::string* err) {
   return unlessOutOfMemory(err, [&] {
@@ -34,8 +26,8 @@ bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t
       counter.feed(block.data(), got);
       // Until the start time is known the lines are read as rows; from then on, counting
       // them is enough.
-      for (size_t fed = 0; !startKnown && fed < got; fed += kPiece) {
-        reader.feed(block.data() + fed, std::min(kPiece, got - fed));
+      for (size_t fed = 0; !startKnown && fed < got; fed += kFeedPiece) {
+        reader.feed(block.data() + fed, std::min(kFeedPiece, got - fed));
         // Only rows that are complete: the line being read stays where it grows.
         if (log.dataRows.empty()) continue;
         reader.takeRows(looked);
