@@ -92,9 +92,12 @@ int WindowModel::channelRows() const { return lastChannel(state_.log.fieldCount)
 
 std::string WindowModel::statusFileName() const { return filePart(state_.logPath); }
 
+int32_t progressMaximumFor(size_t rows) {
+  return static_cast<int32_t>(std::min<size_t>(rows, std::numeric_limits<int32_t>::max()));
+}
+
 int32_t WindowModel::progressMaximum() const {
-  return static_cast<int32_t>(
-      std::min<size_t>(state_.log.dataRows.size(), std::numeric_limits<int32_t>::max()));
+  return progressMaximumFor(state_.log.dataRows.size());
 }
 
 void WindowModel::showAll() {
@@ -122,8 +125,8 @@ void WindowModel::reset() {
   for (int n = 1; n <= channelRows(); ++n) view_.showChannel(n, state_.channelTable[n]);
 }
 
-bool WindowModel::exportShownLog(std::string* err) {
-  return exportLog(state_, [this](int32_t rows) { view_.setProgress(rows); }, err);
+bool WindowModel::exportShowingProgress(ProgramState& state, std::string* err) {
+  return exportLog(state, [this](int32_t rows) { view_.setProgress(rows); }, err);
 }
 
 std::vector<std::string> WindowModel::convertBatch() {
@@ -138,7 +141,7 @@ std::vector<std::string> WindowModel::convertBatch() {
     std::string err;
     if (i == 0) {
       view_.showStatus(counted, progressMaximum());
-      if (!exportShownLog(&err)) {
+      if (!exportShowingProgress(state_, &err)) {
         failures.push_back(name + ": the export " + state_.exportPath + " could not be written: " + err);
         continue;
       }
@@ -159,9 +162,8 @@ std::vector<std::string> WindowModel::convertBatch() {
       }
       // The window's choices, channel by channel position, as the saved settings give them.
       other.channelTable = state_.channelTable;
-      view_.showStatus(counted, static_cast<int32_t>(std::min<size_t>(
-                                    other.log.dataRows.size(), std::numeric_limits<int32_t>::max())));
-      if (!exportLog(other, [this](int32_t rows) { view_.setProgress(rows); }, &err)) {
+      view_.showStatus(counted, progressMaximumFor(other.log.dataRows.size()));
+      if (!exportShowingProgress(other, &err)) {
         failures.push_back(name + ": the export " + other.exportPath + " could not be written: " + err);
         continue;
       }
@@ -192,7 +194,7 @@ void WindowModel::convert() {
     for (const std::string& failure : failures) message += "\n" + failure;
   } else {
     std::string err;
-    if (exportShownLog(&err)) {
+    if (exportShowingProgress(state_, &err)) {
       // Input stays shut out: the close request ends the loop, whatever else is queued.
       view_.requestClose();
       return;

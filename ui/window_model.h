@@ -72,6 +72,13 @@ std::string accessibleDescription(const ControlSpec& control, const ChannelSetti
 inline constexpr char kFileNameFieldName[] = "Log file";
 inline constexpr char kProgressName[] = "Export progress";
 
+// The indicator's maximum for a log of rows data rows: the count, capped to 32 bits.
+int32_t progressMaximumFor(size_t rows);
+// The top of the indicator's range for that maximum: a range of 0 to 0 would show an
+// undefined or animated "busy" indicator, so a log without rows gets 0 to 1, which the
+// final value 0 leaves empty.
+inline int32_t progressRangeTop(int32_t maximum) { return maximum > 0 ? maximum : 1; }
+
 // The export runs inside the Convert handler, so a window paints its progress itself: at once,
 // but at most every kRepaintIntervalMs, and always the first and the last value. Whether a
 // progress value shown msSinceLastPaint after the last paint is to be painted now.
@@ -159,8 +166,8 @@ class WindowModel {
   // The logs of the batch from the second on: read, checked and exported one by one. Returns
   // the reasons of those that failed ("NAME: reason").
   std::vector<std::string> convertBatch();
-  // The shown log's export. False with *err.
-  bool exportShownLog(std::string* err);
+  // The export of the log in state, its progress shown. False with *err.
+  bool exportShowingProgress(ProgramState& state, std::string* err);
 
   ProgramState& state_;
   WindowView& view_;

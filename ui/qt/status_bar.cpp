@@ -47,10 +47,7 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int
   progress_->setObjectName(QStringLiteral("progress"));
   progress_->setTextVisible(false);
   progress_->setAccessibleName(QString::fromUtf8(kProgressName));
-  // A range of 0 to 0 would show Qt's animated "busy" bar: a log without rows gets an empty
-  // bar from 0 to 1 instead, which the final value 0 leaves empty.
-  const int maximum = static_cast<int>(std::min<int64_t>(rows, std::numeric_limits<int>::max()));
-  progress_->setRange(0, std::max(maximum, 1));
+  progress_->setRange(0, progressRangeTop(progressMaximumFor(static_cast<size_t>(rows))));
   progress_->setValue(0);
   const Margins& m = kProgressMargins;
   progress_->setGeometry(m.left, m.top, kFieldWidth - m.left - m.right, height - m.top - m.bottom);
@@ -67,7 +64,7 @@ void StatusBar::showName(const std::string& text) {
 void StatusBar::showStatus(const std::string& fileName, int32_t maximum) {
   if (!progress_) return;
   showName(fileName);
-  progress_->setRange(0, std::max(maximum, 1));
+  progress_->setRange(0, progressRangeTop(maximum));
   progress_->setValue(0);
   value_ = 0;
   bar_->repaint();  // the export runs inside the Convert handler: nothing else paints

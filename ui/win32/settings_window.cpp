@@ -262,9 +262,8 @@ void SettingsWindow::attachStatusBar() {
                                 0, 0, 0, 0, statusBar_,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressId)),
                                 instance, nullptr);
-  // A range of 0 to 0 would leave the indicator undefined: a log without rows gets 0 to 1.
   progressMaximum_ = model_.progressMaximum();
-  ::SendMessageW(progress_, PBM_SETRANGE32, 0, std::max(progressMaximum_, 1));
+  ::SendMessageW(progress_, PBM_SETRANGE32, 0, progressRangeTop(progressMaximum_));
   ::SendMessageW(progress_, PBM_SETPOS, 0, 0);
 }
 
@@ -413,7 +412,7 @@ void SettingsWindow::showStatusName(const std::string& text) {
 void SettingsWindow::showStatus(const std::string& fileName, int32_t progressMaximum) {
   showStatusName(fileName);
   progressMaximum_ = progressMaximum;
-  ::SendMessageW(progress_, PBM_SETRANGE32, 0, std::max(progressMaximum_, 1));
+  ::SendMessageW(progress_, PBM_SETRANGE32, 0, progressRangeTop(progressMaximum_));
   ::SendMessageW(progress_, PBM_SETPOS, 0, 0);
   // The export runs inside the Convert handler: nothing else paints.
   ::UpdateWindow(statusBar_);
