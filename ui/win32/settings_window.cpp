@@ -84,6 +84,41 @@ std::wstring elideMiddle(const std::wstring& text, HFONT font, int width) {
   return shown;
 }
 
+// Dynamic annotation (MSAA): names and descriptions set as properties of each control's own
+// accessible object, so the system's accessible objects for the controls stay in place. Does
+// nothing where the service cannot be had (no COM on the thread).
+class Annotations {
+ public:
+  Annotations() {
+    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IAccPropServices, reinterpret_cast<void**>(&services_))))
+      services_ = nullptr;
+  }
+  ~Annotations() {
+    if (services_) services_->Release();
+  }
+  Annotations(const Annotations&) = delete;
+  Annotations& operator=(const Annotations&) = delete;
+
+  void set(HWND control, MSAAPROPID property, const std::string& text) {
+    if (!services_ || !control || text.empty()) return;
+    const std::wstring wide = widen(text);
+    services_->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, property,
+                              wide.c_str());
+  }
+
+ private:
+  IAccPropServices* services_ = nullptr;
+};
+
+// A swatch's colour in words, for screen readers.
+void describeSwatch(Annotations& annotations, HWND swatch, int n, int32_t color) {
+  ChannelSettings shown;
+  shown.color = color;
+  annotations.set(swatch, PROPID_ACC_DESCRIPTION,
+                  accessibleDescription({swatchId(n), ControlKind::kSwatch, 0, 0, 0, 0, "", n}, shown));
+}
+
 }  // namespace
 
 SettingsWindow::SettingsWindow(ProgramState& state, UserInterface& ui)
@@ -215,28 +250,16 @@ void SettingsWindow::layOut() {
 }
 
 void SettingsWindow::nameControls() {
-  // Dynamic annotation: the names are properties of each control's own accessible object, so
-  // the system's accessible objects for the controls stay in place.
-  IAccPropServices* services = nullptr;
-  if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IAccPropServices, reinterpret_cast<void**>(&services))))
-    return;
-  auto annotate = [&](HWND control, MSAAPROPID property, const std::string& text) {
-    if (!control || text.empty()) return;
-    std::wstring wide = widen(text);
-    services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, property,
-                             wide.c_str());
-  };
+  Annotations annotations;
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
-    annotate(control(entry.id), PROPID_ACC_NAME, accessibleName(entry));
-    if (entry.channel > 0)
-      annotate(control(entry.id), PROPID_ACC_DESCRIPTION,
-               accessibleDescription(entry, state_.channelTable[entry.channel]));
+    annotations.set(control(entry.id), PROPID_ACC_NAME, accessibleName(entry));
+    if (entry.kind == ControlKind::kSwatch)
+      describeSwatch(annotations, control(entry.id), entry.channel,
+                     state_.channelTable[entry.channel].color);
   }
-  annotate(statusBar_, PROPID_ACC_NAME, kFileNameFieldName);
-  annotate(statusBar_, PROPID_ACC_DESCRIPTION, state_.logPath);
-  annotate(progress_, PROPID_ACC_NAME, kProgressName);
-  services->Release();
+  annotations.set(statusBar_, PROPID_ACC_NAME, kFileNameFieldName);
+  annotations.set(statusBar_, PROPID_ACC_DESCRIPTION, state_.logPath);
+  annotations.set(progress_, PROPID_ACC_NAME, kProgressName);
 }
 
 void SettingsWindow::attachStatusBar() {
@@ -397,7 +420,8 @@ void SettingsWindow::showSwatch(int n, int32_t color) {
                  SWP_NOMOVE | SWP_NOZORDER);
   if (swatches_[n]) ::DeleteObject(swatches_[n]);
   swatches_[n] = picture;
-  if (window_ && ::IsWindowVisible(window_)) nameControls();  // the colour in words follows
+  Annotations annotations;  // the colour in words follows the picture
+  describeSwatch(annotations, swatch, n, color);
 }
 
 int32_t SettingsWindow::chooseColor(int32_t initial) { return ui_.chooseColor(initial); }
