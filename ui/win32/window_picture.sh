@@ -33,6 +33,7 @@ for _ in $(seq 120); do
   [ -n "$geometry" ] && break
   sleep 0.5
 done
-sleep 2  # painted
+sleep 2  # painted, and placed: the window is created at the screen's corner, then centred
+geometry=$(xwininfo -root -tree | awk '/"Quorvel V0.65"/ { print $(NF - 1) }' | tail -n 1)
 import -window root -crop "$geometry" +repage "$picture"
 echo "$picture: $geometry"
