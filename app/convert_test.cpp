@@ -363,13 +363,21 @@ TEST(ConvertProgram, NoThreadToBeHadMeansOneThread) {
   ASSERT_EQ(runConvert({"-q", "--no-settings", dir.file("log.csv")}).exitCode, 0);
   const std::string expected = readFile(dir.file("log.dif"));
   std::filesystem::remove(dir.file("log.dif"));
+  // A copy the other user can reach: the build folder may lie in a folder only root may enter.
+  std::filesystem::copy_file(kConvert, dir.file("quorvel-convert"));
+  std::filesystem::permissions(dir.file("quorvel-convert"),
+                               std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::group_exec |
+                                   std::filesystem::perms::others_read |
+                                   std::filesystem::perms::others_exec);
   ProgramRun alone = runConvert(
       {"--reuid=65534", "--regid=65534", "--clear-groups", "bash", "-c",
-       "ulimit -u 1 && exec \"$0\" -q --no-settings \"$1\"", kConvert, dir.file("log.csv")},
+       "ulimit -u 1 && exec \"$0\" -q --no-settings \"$1\"", dir.file("quorvel-convert"),
+       dir.file("log.csv")},
       "setpriv");
   ASSERT_EQ(alone.exitCode, 0) << alone.err;
   EXPECT_TRUE(readFile(dir.file("log.dif")) == expected);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif", "quorvel-convert"}));
 }
 #endif
 
