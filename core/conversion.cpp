@@ -30,13 +30,15 @@ PipelineTuning pipelineTuning(const ConversionTuning& tuning) {
 // state at the end differs from its state at the start.
 bool readWhole(InputFile& file, ProgramState& state, const FaultSeams* seams, std::string* err) {
   const ChannelTable before = state.channelTable;
+  const FaultSeams none;
+  const FaultSeams& active = seams ? *seams : none;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     FileState start, end;
-    if (!file.state(&start, err)) return false;
+    if (!logState(file, active, &start, err)) return false;
     state.log = LogData();
     state.channelTable = before;
     if (!readLog(file, state.log, state.channelTable, err, seams)) return false;
-    if (!file.state(&end, err)) return false;
+    if (!logState(file, active, &end, err)) return false;
     if (end == start) return true;
   }
   state.log = LogData();
@@ -80,11 +82,11 @@ ConversionFailure convertCounted(ProgramState& state, InputFile& file,
     if (prepare && !prepare(state, err)) return ConversionFailure::kPrepare;
     deriveLabels(state.channelTable, state.log.fieldCount);
     setExportPath(state);
-    LogRows rows(file, state.log, survey.rows, tuning.rows, tuning.seams);
+    LogRows rows(file, state.log, survey, tuning.rows, tuning.seams);
     // Kept only when the file is still as the survey found it.
     auto unchanged = [&] {
       FileState now;
-      return file.state(&now, nullptr) && now == survey.file;
+      return logState(file, tuning.seams, &now, nullptr) && now == survey.file;
     };
     std::string why;
     switch (writeExportFile(state.logPath, state.exportPath, state.channelTable,

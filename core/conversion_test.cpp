@@ -359,6 +359,48 @@ TEST(ConvertLogFile, ALogThatChangesWhileReadIsReadAgainOrRefused) {
     }
   }
 }
+
+// Where the file system's time stamps cannot show a change (one-second steps, or no times at
+// all), a log rewritten at the same size between the two readings is still found changed, by
+// its bytes, and read again: its export never mixes one reading's start time with another's
+// rows.
+TEST(ConvertLogFile, ARewriteThatTheTimesCannotShowIsFoundByTheBytes) {
+  const std::string original = numberedLog("\"T\",\"A\",\"B\"\n", 1000);
+  struct Rewrite {
+    const char* what;
+    std::string from, to;  // the same length
+  } rewrites[] = {{"another start time", "12:00:10.000,0,2", "11:00:10.000,0,2"},
+                  {"another value, far from the start", "12:00:30.000,500,2", "12:00:30.000,777,2"}};
+  for (const Rewrite& rewrite : rewrites) {
+    SCOPED_TRACE(rewrite.what);
+    ASSERT_EQ(rewrite.from.size(), rewrite.to.size());
+    TempDir dir;
+    const std::string log = dir.file("log.csv");
+    writeFile(log, original);
+    ConversionTuning tuning = bothWays().front().second;
+    tuning.seams.fileState = [](FileState* state) { state->modified = state->changed = 0; };
+    int prepared = 0;
+    auto prepare = [&](ProgramState& read, std::string*) {
+      if (++prepared == 1) {  // between the readings, once
+        std::string text = original;
+        text.replace(text.find(rewrite.from), rewrite.from.size(), rewrite.to);
+        std::fstream(log, std::ios::in | std::ios::out | std::ios::binary) << text;
+      }
+      read.channelTable[2].enabled = 0;
+      return true;
+    };
+    ProgramState state = stateFor(log);
+    std::string err;
+    ASSERT_EQ(convertLogFile(state, prepare, nullptr, &err, tuning), ConversionFailure::kNone)
+        << err;
+    EXPECT_EQ(prepared, 2);  // read again
+    const std::string bytes = readFile(dir.file("log.dif"));
+    std::filesystem::remove(dir.file("log.dif"));
+    const Converted expected = readThenExport(log);  // the log as it now is
+    ASSERT_EQ(expected.failure, ConversionFailure::kNone);
+    EXPECT_TRUE(bytes == expected.bytes);
+  }
+}
 #endif
 
 #ifndef _WIN32  // POSIX only: AFailingWriteLeavesNothingBehind

@@ -1,5 +1,5 @@
 // Ways for a test to make happen what the system seldom does: a thread that cannot be started,
-// a read that fails. Each seam, when set, is asked before the step and says whether the step
+// a read that fails, a file system whose time stamps cannot show a change. Each seam, when set, is asked before the step and says whether the step
 // may go ahead; unset, every step goes ahead. Calls never overlap (each seam is asked by one
 // thread at a time).
 #pragma once
@@ -8,12 +8,17 @@
 
 namespace quorvel {
 
+struct FileState;
+
 struct FaultSeams {
   // Asked before each thread is started; false: the start fails as when the system has no
   // thread left to give.
   std::function<bool()> threadStart;
   // Asked before each block of the log is read; false: the read fails ("input/output error").
   std::function<bool()> read;
+  // Given each state of the log that is read, which it may change: as a file system whose
+  // times have coarse steps, or that keeps none, would report it.
+  std::function<void(FileState* state)> fileState;
 };
 
 }  // namespace quorvel

@@ -258,6 +258,12 @@ bool readLogBlock(InputFile& file, uint64_t offset, char* buffer, size_t capacit
   return file.readAt(offset, buffer, capacity, got, err);
 }
 
+bool logState(const InputFile& file, const FaultSeams& seams, FileState* state, std::string* err) {
+  if (!file.state(state, err)) return false;
+  if (seams.fileState) seams.fileState(state);
+  return true;
+}
+
 bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::string* err,
              const FaultSeams* seams) {
   const FaultSeams none;

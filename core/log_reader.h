@@ -13,6 +13,7 @@ namespace quorvel {
 
 class InputFile;
 struct FaultSeams;
+struct FileState;
 
 // Why a log is not converted after it changed under every reading of it.
 inline constexpr char kLogChanged[] = "the log changed while it was read";
@@ -98,6 +99,10 @@ bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::str
 // seams.read. Returns false with *err on failure.
 bool readLogBlock(InputFile& file, uint64_t offset, char* buffer, size_t capacity, size_t* got,
                   const FaultSeams& seams, std::string* err);
+
+// The state of the opened log now, as seams.fileState (when set) lets it be seen. Returns false
+// with *err on failure.
+bool logState(const InputFile& file, const FaultSeams& seams, FileState* state, std::string* err);
 
 // Names channels 1 to fieldCount - 1 of channelTable after the fields of log's header line
 // (headerFieldName): what reading the header does, and what Reset does again.

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "file_system.h"
+#include "row_format.h"
 
 namespace quorvel {
 
-LogRows::LogRows(InputFile& file, const LogData& surveyed, size_t expectedRows,
+LogRows::LogRows(InputFile& file, const LogData& surveyed, const LogSurvey& survey,
                  const LogRowsTuning& tuning, const FaultSeams& seams)
-    : file_(file), surveyed_(surveyed), expectedRows_(expectedRows), tuning_(tuning),
+    : file_(file), surveyed_(surveyed), survey_(survey), tuning_(tuning),
       seams_(seams), reader_(log_, names_) {}
 
 RowSource::Result LogRows::fail(bool changed, const std::string& why, std::string* err) {
@@ -30,12 +31,17 @@ RowSource::Result LogRows::next(RowStore& buffer, RowRun* run, std::string* err)
       const size_t first = rowsHandedOn_;
       reader_.takeRows(buffer);
       rowsHandedOn_ += buffer.size();
-      if (rowsHandedOn_ > expectedRows_) return fail(true, kLogChanged, err);
+      if (rowsHandedOn_ > survey_.rows) return fail(true, kLogChanged, err);
+      if (!startKnown_) startKnown_ = findStartTime(buffer, &startTimeMs_);
       *run = RowRun{&buffer, 0, buffer.size(), first};
       return Result::kRun;
     }
     if (finished_) {
-      if (rowsHandedOn_ != expectedRows_ || log_.headerFound != surveyed_.headerFound)
+      // The rows were formatted against the survey's start time; they are the log's only if
+      // this reading read the very bytes the survey did.
+      const int32_t startTimeMs = startKnown_ ? startTimeMs_ : 0;
+      if (rowsHandedOn_ != survey_.rows || log_.headerFound != surveyed_.headerFound ||
+          startTimeMs != survey_.startTimeMs || hash_.value() != survey_.contentHash)
         return fail(true, kLogChanged, err);
       return Result::kEnd;
     }
@@ -56,6 +62,7 @@ RowSource::Result LogRows::next(RowStore& buffer, RowRun* run, std::string* err)
     if (!readLogBlock(file_, at_, block_.data(), block_.size(), &got, seams_, &why))
       return fail(false, why, err);
     at_ += got;
+    hash_.add(block_.data(), got);
     blockSize_ = got;
     blockFed_ = 0;
     fileEnded_ = got == 0;

@@ -1,6 +1,7 @@
 // The second reading of a log converted while it is read: its data rows handed on in runs to
 // writeRows, checked against what the survey found (log_survey.h), so that rows from a log
-// that changed in between never pass as the log's.
+// that changed in between never pass as the log's: the same header, exactly the rows counted,
+// the same start time and the same bytes (their hash), whatever the file's times say.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +9,10 @@
 #include <string>
 
 #include "channel_table.h"
+#include "content_hash.h"
 #include "fault_seams.h"
 #include "log_reader.h"
+#include "log_survey.h"
 #include "row_pipeline.h"
 
 namespace quorvel {
@@ -26,16 +29,17 @@ struct LogRowsTuning {
 class LogRows : public RowSource {
  public:
   // Reads file from its first byte on (readAt). surveyed: the header the survey found
-  // (headerFound, headerLine); expectedRows: the rows it counted.
-  LogRows(InputFile& file, const LogData& surveyed, size_t expectedRows,
+  // (headerFound, headerLine); survey: the rows it counted, the start time and the bytes'
+  // hash.
+  LogRows(InputFile& file, const LogData& surveyed, const LogSurvey& survey,
           const LogRowsTuning& tuning, const FaultSeams& seams);
   LogRows(const LogRows&) = delete;
   LogRows& operator=(const LogRows&) = delete;
 
   // RowSource: runs of at most about tuning.runBytes of text (or one longer row) and
   // tuning.runRows rows, read into buffer. kFailed with *err when a read fails, memory runs
-  // out, or the rows differ from the survey's (another header, more or fewer rows: then
-  // changed() is true and *err is kLogChanged).
+  // out, or the log differs from the survey's (another header, more or fewer rows, another
+  // start time, other bytes: then changed() is true and *err is kLogChanged).
   Result next(RowStore& buffer, RowRun* run, std::string* err) override;
 
   // Whether reading stopped because the log is not the one surveyed.
@@ -46,7 +50,7 @@ class LogRows : public RowSource {
 
   InputFile& file_;
   const LogData& surveyed_;
-  const size_t expectedRows_;
+  const LogSurvey& survey_;
   const LogRowsTuning tuning_;
   const FaultSeams& seams_;
   LogData log_;          // this reading's header, and the reader's work space for rows
@@ -61,6 +65,9 @@ class LogRows : public RowSource {
   bool headerChecked_ = false;
   size_t rowsHandedOn_ = 0;
   bool changed_ = false;
+  ContentHash hash_;             // of the bytes read
+  bool startKnown_ = false;      // a row with a time in field 1 has been handed on
+  int32_t startTimeMs_ = 0;      // that row's time
 };
 
 }  // namespace quorvel

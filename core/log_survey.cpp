@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content_hash.h"
 #include "out_of_memory.h"
 #include "row_format.h"
 
@@ -11,11 +12,12 @@ bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t
                const FaultSeams& seams, LogSurvey* survey, std::string* err) {
   return unlessOutOfMemory(err, [&] {
     *survey = LogSurvey();
-    if (!file.state(&survey->file, err)) return false;
+    if (!logState(file, seams, &survey->file, err)) return false;
     LogReader reader(log, channelTable);
     LineCounter counter;
     RowStore looked;  // rows taken out of the reader to look for the start time
     bool startKnown = false;
+    ContentHash hash;
     std::string block(std::max<size_t>(readBlock, 1), '\0');
     uint64_t at = 0;
     for (;;) {
@@ -23,6 +25,7 @@ bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t
       if (!readLogBlock(file, at, block.data(), block.size(), &got, seams, err)) return false;
       if (got == 0) break;
       at += got;
+      hash.add(block.data(), got);
       counter.feed(block.data(), got);
       // Until the start time is known the lines are read as rows; from then on, counting
       // them is enough.
@@ -40,8 +43,9 @@ bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t
     const uint64_t before = reader.linesBeforeRows();
     survey->rows =
         log.headerFound && lines > before ? static_cast<size_t>(lines - before) : 0;
+    survey->contentHash = hash.value();
     FileState now;
-    if (!file.state(&now, err)) return false;
+    if (!logState(file, seams, &now, err)) return false;
     if (now != survey->file || now.size != at) {
       survey->changed = true;
       if (err) *err = kLogChanged;
