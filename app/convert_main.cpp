@@ -1,6 +1,7 @@
 // quorvel-convert: the window's "Convert" for batches and scripts.
 #include <cstdio>
 #include <set>
+#include <string_view>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -11,6 +12,7 @@
 #include "conversion.h"
 #include "convert_options.h"
 #include "file_system.h"
+#include "out_of_memory.h"
 #include "paths.h"
 #include "settings_location.h"
 #include "version.h"
@@ -21,9 +23,22 @@ namespace {
 
 constexpr char kProgram[] = "quorvel-convert";
 
-void report(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "%s: %s: %s\n", kProgram, printablePath(path).c_str(),
-               printablePath(reason).c_str());
+// Writes text to stderr in its printable form (printablePath), allocating nothing: stderr is
+// unbuffered, and a report must get out even when memory has run out.
+void printPrintable(std::string_view text) {
+  forEachPrintablePiece(text, [](std::string_view piece) {
+    std::fwrite(piece.data(), 1, piece.size(), stderr);
+  });
+}
+
+// "quorvel-convert: PATH: REASON" on one line. Allocates nothing.
+void report(std::string_view path, std::string_view reason) {
+  std::fputs(kProgram, stderr);
+  std::fputs(": ", stderr);
+  printPrintable(path);
+  std::fputs(": ", stderr);
+  printPrintable(reason);
+  std::fputc('\n', stderr);
 }
 
 // Where a file lies as a file, whatever the spelling of its path: its folder's identity and
@@ -57,6 +72,8 @@ class RunFiles {
 
   // Why the export at path may not be written; empty when it may.
   std::string refusal(const std::string& path) const {
+    // An export written earlier could not be recorded: none may be replaced unseen.
+    if (forgetful_) return kNotEnoughMemory;
     Place place;
     FileIdentity file;
     const bool placed = placeOf(path, &place);
@@ -69,17 +86,23 @@ class RunFiles {
     return {};
   }
 
-  // Records an export once it is written.
-  void wrote(const std::string& path) {
-    Place place;
-    if (placeOf(path, &place)) written_.insert(place);
-    FileIdentity file;
-    if (fileIdentity(path, &file, nullptr)) writtenFiles_.insert(file);
+  // Records an export once it is written. Never throws: where memory runs out, every later
+  // export of the run is refused instead, so that none replaces this one unseen.
+  void wrote(const std::string& path) noexcept {
+    try {
+      Place place;
+      if (placeOf(path, &place)) written_.insert(place);
+      FileIdentity file;
+      if (fileIdentity(path, &file, nullptr)) writtenFiles_.insert(file);
+    } catch (const std::exception&) {
+      forgetful_ = true;
+    }
   }
 
  private:
   std::set<Place> logPlaces_, written_;
   std::set<FileIdentity> logFiles_, writtenFiles_;
+  bool forgetful_ = false;
 };
 
 // A one-line progress bar on stderr, redrawn only when the shown percentage changes. The
@@ -100,13 +123,16 @@ class TerminalProgress {
   }
 
  private:
+  // Allocates nothing: it runs between the rows of an export.
   void draw(int percent) {
     if (percent == shown_) return;
     shown_ = percent;
     constexpr int kWidth = 30;
-    int filled = percent * kWidth / 100;
-    std::fprintf(stderr, "\r%s [%s%s] %3d%%", name_.c_str(), std::string(filled, '#').c_str(),
-                 std::string(kWidth - filled, ' ').c_str(), percent);
+    const int filled = percent * kWidth / 100;
+    char bar[kWidth + 1];
+    for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : ' ';
+    bar[kWidth] = '\0';
+    std::fprintf(stderr, "\r%s [%s] %3d%%", name_.c_str(), bar, percent);
     std::fflush(stderr);
   }
 
@@ -114,17 +140,46 @@ class TerminalProgress {
   int shown_ = -1;
 };
 
-}  // namespace
+// Converts one log; reports and returns false when it fails. *committed is set as soon as its
+// export is in place.
+bool convertOne(const std::string& logPath, const ConvertOptions& options, bool useSettings,
+                SettingsFile& settings, bool showProgress, RunFiles& runFiles, bool* committed) {
+  std::string err;
+  ProgramState state;
+  applyChannelDefaults(state.channelTable);
+  state.logPath = logPath;
+  state.exportPath = exportPathIn(options.outputDir, logPath);  // checked before the log is read
+  // Once the header is read: the settings for its channels, and where the export goes.
+  auto prepare = [&](ProgramState& read, std::string* reason) {
+    if (useSettings) applyChannelSettings(settings, read.channelTable, read.log.fieldCount);
+    read.exportPath = exportPathIn(options.outputDir, logPath);
+    *reason = runFiles.refusal(read.exportPath);
+    return reason->empty();
+  };
+  TerminalProgress bar(filePart(logPath));
+  ConversionProgress progress;
+  if (showProgress) progress = [&bar](int32_t rows, size_t expected) { bar.update(rows, expected); };
+  ConversionFailure failure = convertLogFile(state, prepare, progress, &err);
+  *committed = failure == ConversionFailure::kNone;
+  if (showProgress && bar.shown()) bar.finish(*committed);
+  switch (failure) {
+    case ConversionFailure::kNone:
+      runFiles.wrote(state.exportPath);
+      return true;
+    case ConversionFailure::kLog:
+    case ConversionFailure::kPrepare:
+      report(logPath, err);
+      return false;
+    case ConversionFailure::kExport:
+      report(state.exportPath, err);
+      return false;
+  }
+  return false;
+}
 
-int main(int argc, char** argv) {
-  // Ctrl-C or a kill in the middle of an export leaves no temporary file behind.
-  removeTemporariesOnInterrupt();
-#if defined(__GLIBC__)
-  // The threads that read, count and format a log allocate little, and only at the start:
-  // one shared heap keeps the memory the converter takes close to what it uses, instead of
-  // reserving 64 MiB more for each thread.
-  mallopt(M_ARENA_MAX, 1);
-#endif
+// The whole run for the program's arguments; returns the exit status. May throw (running out
+// of memory outside a conversion): main reports it.
+int convertAll(int argc, char** argv) {
   ConvertOptions options;
   std::string err;
   if (!parseConvertOptions(commandLineArguments(argc, argv), &options, &err)) {
@@ -183,35 +238,45 @@ int main(int argc, char** argv) {
   RunFiles runFiles(options.logs);
   bool allConverted = true;
   for (const std::string& logPath : options.logs) {
-    ProgramState state;
-    applyChannelDefaults(state.channelTable);
-    state.logPath = logPath;
-    // Once the header is read: the settings for its channels, and where the export goes.
-    auto prepare = [&](ProgramState& read, std::string* reason) {
-      if (useSettings) applyChannelSettings(settings, read.channelTable, read.log.fieldCount);
-      read.exportPath = exportPathIn(options.outputDir, logPath);
-      *reason = runFiles.refusal(read.exportPath);
-      return reason->empty();
-    };
-    TerminalProgress bar(filePart(logPath));
-    ConversionProgress progress;
-    if (showProgress) progress = [&bar](int32_t rows, size_t expected) { bar.update(rows, expected); };
-    ConversionFailure failure = convertLogFile(state, prepare, progress, &err);
-    if (showProgress && bar.shown()) bar.finish(failure == ConversionFailure::kNone);
-    switch (failure) {
-      case ConversionFailure::kNone:
-        runFiles.wrote(state.exportPath);
-        break;
-      case ConversionFailure::kLog:
-      case ConversionFailure::kPrepare:
-        report(logPath, err);
+    // Running out of memory fails this log only; an export already in place is never
+    // reported as a failure.
+    bool committed = false;
+    try {
+      if (!convertOne(logPath, options, useSettings, settings, showProgress, runFiles,
+                      &committed))
         allConverted = false;
-        break;
-      case ConversionFailure::kExport:
-        report(state.exportPath, err);
+    } catch (const std::exception&) {
+      if (!committed) {
+        report(logPath, kNotEnoughMemory);
         allConverted = false;
-        break;
+      }
     }
   }
   return allConverted ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Ctrl-C or a kill in the middle of an export leaves no temporary file behind.
+  removeTemporariesOnInterrupt();
+#if defined(__GLIBC__)
+  // The threads that read, count and format a log allocate little, and only at the start:
+  // one shared heap keeps the memory the converter takes close to what it uses, instead of
+  // reserving 64 MiB more for each thread.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  // No exception ends the program: a failure outside any one log (its arguments, say) is a
+  // message and status 1.
+  try {
+    return convertAll(argc, argv);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (...) {
+    std::fprintf(stderr, "%s: an unexpected error\n", kProgram);
+    return 1;
+  }
+  std::fprintf(stderr, "%s: %s\n", kProgram, kNotEnoughMemory);
+  return 1;
+}
+

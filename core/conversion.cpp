@@ -4,6 +4,7 @@
 
 #include "file_system.h"
 #include "log_survey.h"
+#include "out_of_memory.h"
 #include "paths.h"
 
 namespace quorvel {
@@ -26,6 +27,12 @@ PipelineTuning pipelineTuning(const ConversionTuning& tuning) {
   return pipeline;
 }
 
+// Running out of memory fails the log's conversion.
+ConversionFailure outOfMemoryIn(std::string* err) {
+  if (err) *err = kNotEnoughMemory;
+  return ConversionFailure::kLog;
+}
+
 // Reads the opened log whole into state, again (from the channel table as it was) while its
 // state at the end differs from its state at the start.
 bool readWhole(InputFile& file, ProgramState& state, const FaultSeams* seams, std::string* err) {
@@ -46,6 +53,18 @@ bool readWhole(InputFile& file, ProgramState& state, const FaultSeams* seams, st
   return false;
 }
 
+// What an export's outcome means for the conversion: running out of memory and rows that
+// could not be had are the log's failures, a file that could not be written the export's.
+ConversionFailure conversionFailureOf(ExportOutcome outcome) {
+  switch (outcome) {
+    case ExportOutcome::kWritten: return ConversionFailure::kNone;
+    case ExportOutcome::kRowsFailed:
+    case ExportOutcome::kNotCommitted: return ConversionFailure::kLog;
+    case ExportOutcome::kFailed: break;
+  }
+  return ConversionFailure::kExport;
+}
+
 // The log read whole, then exported from memory: the window's way.
 ConversionFailure convertWhole(ProgramState& state, InputFile& file, const PrepareExport& prepare,
                                const ConversionProgress& progress,
@@ -55,11 +74,10 @@ ConversionFailure convertWhole(ProgramState& state, InputFile& file, const Prepa
   if (prepare && !prepare(state, err)) return ConversionFailure::kPrepare;
   deriveLabels(state.channelTable, state.log.fieldCount);
   setExportPath(state);
-  if (!writeExport(state.logPath, state.exportPath, state.channelTable, state.log.fieldCount,
-                   state.log.dataRows, rowsProgress(progress, state.log.dataRows.size()), err,
-                   pipelineTuning(tuning)))
-    return ConversionFailure::kExport;
-  return ConversionFailure::kNone;
+  return conversionFailureOf(writeStoredExport(
+      state.logPath, state.exportPath, state.channelTable, state.log.fieldCount,
+      state.log.dataRows, rowsProgress(progress, state.log.dataRows.size()), err,
+      pipelineTuning(tuning)));
 }
 
 // Count, then stream (see convertLogFile), from the start again while the log changes.
@@ -102,7 +120,7 @@ ConversionFailure convertCounted(ProgramState& state, InputFile& file,
         return ConversionFailure::kLog;
       case ExportOutcome::kFailed:
         if (err) *err = why;
-        return ConversionFailure::kExport;
+        return conversionFailureOf(ExportOutcome::kFailed);
     }
   }
   if (err) *err = kLogChanged;
@@ -127,12 +145,26 @@ bool exportLog(ProgramState& state, const ProgressCallback& progress, std::strin
 ConversionFailure convertLogFile(ProgramState& state, const PrepareExport& prepare,
                                  const ConversionProgress& progress, std::string* err,
                                  const ConversionTuning& tuning) {
-  InputFile file;
-  if (!openLog(state.logPath, &file, err)) return ConversionFailure::kLog;
-  uint64_t size = 0;
-  if (file.size(&size, nullptr) && size >= tuning.streamFrom)
-    return convertCounted(state, file, prepare, progress, tuning, err);
-  return convertWhole(state, file, prepare, progress, tuning, err);
+  ConversionFailure failure = ConversionFailure::kLog;
+  try {
+    // A destination that cannot be written is known before the log is read.
+    if (!exportDestinationUsable(
+            state.exportPath.empty() ? exportPathFor(state.logPath) : state.exportPath, err))
+      return ConversionFailure::kExport;
+    InputFile file;
+    if (!openLog(state.logPath, &file, err)) return ConversionFailure::kLog;
+    uint64_t size = 0;
+    if (file.size(&size, nullptr) && size >= tuning.streamFrom)
+      failure = convertCounted(state, file, prepare, progress, tuning, err);
+    else
+      failure = convertWhole(state, file, prepare, progress, tuning, err);
+  } catch (const std::bad_alloc&) {
+    // Only before the export is committed: nothing after the commit allocates.
+    return outOfMemoryIn(err);
+  } catch (const std::length_error&) {
+    return outOfMemoryIn(err);
+  }
+  return failure;
 }
 
 }  // namespace quorvel

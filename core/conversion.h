@@ -40,7 +40,8 @@ using ConversionProgress = std::function<void(int32_t rowsWritten, size_t rowsEx
 // Which step of convertLogFile failed.
 enum class ConversionFailure {
   kNone,     // the export was written
-  kLog,      // the log could not be opened or read (*err about state.logPath)
+  kLog,      // the log could not be opened, read or converted; running out of memory too
+             // (*err about state.logPath)
   kPrepare,  // prepare refused (its *err)
   kExport,   // the export could not be written (*err about state.exportPath)
 };
@@ -64,7 +65,10 @@ struct ConversionTuning {
 // gave the header and exactly the rows counted and the file's state is unchanged at the end;
 // otherwise everything starts over from the first reading, up to kReadAttempts times, then
 // fails with kLogChanged. Nothing is left behind on failure, and an earlier export stays as
-// it was; state.exportPath is set (beside the log) when prepare leaves it empty.
+// it was; state.exportPath is set (beside the log) when prepare leaves it empty. A destination
+// that is a folder (state.exportPath, or beside the log when empty) fails before the log is
+// read. Never throws: running out of memory anywhere is kLog "not enough memory", and once
+// the export is committed nothing can fail.
 ConversionFailure convertLogFile(ProgramState& state, const PrepareExport& prepare,
                                  const ConversionProgress& progress, std::string* err,
                                  const ConversionTuning& tuning = {});

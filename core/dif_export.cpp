@@ -190,14 +190,15 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
                               const ProgressCallback& progress, const PipelineTuning& tuning,
                               const std::function<bool()>& beforeCommit, std::string* err) {
   ExportOutcome outcome = ExportOutcome::kFailed;
-  unlessOutOfMemory(err, [&] {
-    if (!exportAllowed(logPath, exportPath, fieldCount, err)) return false;
-    AtomicOutputFile file;
+  const bool enoughMemory = unlessOutOfMemory(err, [&] {
+    if (!exportAllowed(logPath, exportPath, fieldCount, err)) return true;
+    if (!exportDestinationUsable(exportPath, err)) return true;
+    AtomicOutputFile file;  // abandoned on every way out but the commit
     std::string reason;
     auto failed = [&](ExportOutcome how, const std::string& why) {
       outcome = how;
       if (err) *err = why;
-      return false;
+      return true;
     };
     if (!file.create(exportPath, &reason))
       return failed(ExportOutcome::kFailed, "cannot create the export: " + reason);
@@ -209,8 +210,8 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
     size_t written = 0;
     switch (writeRows(file, rows, formatter, progress, tuning, &written, &reason)) {
       case RowsFailure::kNone: break;
-      case RowsFailure::kSource: return failed(ExportOutcome::kRowsFailed, reason);
-      case RowsFailure::kFormat: return failed(ExportOutcome::kFailed, reason);
+      case RowsFailure::kSource:
+      case RowsFailure::kFormat: return failed(ExportOutcome::kRowsFailed, reason);
       case RowsFailure::kWrite:
         return failed(ExportOutcome::kFailed, "cannot write the export: " + reason);
     }
@@ -218,20 +219,22 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
     if (written != rowCount) return failed(ExportOutcome::kRowsFailed, kLogChanged);
     if (beforeCommit && !beforeCommit()) {
       outcome = ExportOutcome::kNotCommitted;
-      return false;
+      return true;
     }
     if (!file.commit(&reason))
       return failed(ExportOutcome::kFailed, "cannot save the export: " + reason);
-    outcome = ExportOutcome::kWritten;
+    outcome = ExportOutcome::kWritten;  // from here on nothing may fail
     return true;
   });
+  // Memory ran out before the commit (the file was abandoned on the way out).
+  if (!enoughMemory) return ExportOutcome::kRowsFailed;
   return outcome;
 }
 
-bool writeExport(const std::string& logPath, const std::string& exportPath,
-                 const ChannelTable& channelTable, int32_t fieldCount, const RowStore& dataRows,
-                 const ProgressCallback& progress, std::string* err,
-                 const PipelineTuning& tuning) {
+ExportOutcome writeStoredExport(const std::string& logPath, const std::string& exportPath,
+                                const ChannelTable& channelTable, int32_t fieldCount,
+                                const RowStore& dataRows, const ProgressCallback& progress,
+                                std::string* err, const PipelineTuning& tuning) {
   const size_t blockRows = std::max<size_t>(tuning.storedRunRows, 1);
   int32_t startTimeMs = 0;
   findStartTime(dataRows, &startTimeMs);
@@ -240,8 +243,21 @@ bool writeExport(const std::string& logPath, const std::string& exportPath,
   if (shared.helpers < 0 && dataRows.size() < 2 * blockRows) shared.helpers = 0;
   StoredRows rows(dataRows, blockRows);
   return writeExportFile(logPath, exportPath, channelTable, fieldCount, dataRows.size(),
-                         startTimeMs, rows, progress, shared, nullptr, err) ==
-         ExportOutcome::kWritten;
+                         startTimeMs, rows, progress, shared, nullptr, err);
+}
+
+bool writeExport(const std::string& logPath, const std::string& exportPath,
+                 const ChannelTable& channelTable, int32_t fieldCount, const RowStore& dataRows,
+                 const ProgressCallback& progress, std::string* err,
+                 const PipelineTuning& tuning) {
+  return writeStoredExport(logPath, exportPath, channelTable, fieldCount, dataRows, progress,
+                           err, tuning) == ExportOutcome::kWritten;
+}
+
+bool exportDestinationUsable(const std::string& exportPath, std::string* err) {
+  if (!isFolder(exportPath)) return true;
+  if (err) *err = "cannot create the export: is a folder";
+  return false;
 }
 
 }  // namespace quorvel

@@ -47,7 +47,8 @@ int exportRowFields(int32_t fieldCount);
 // How writeExportFile ended.
 enum class ExportOutcome {
   kWritten,       // the export is in place
-  kRowsFailed,    // the rows' source failed: *err is its reason
+  kRowsFailed,    // the rows could not be had: the source's reason, or "not enough memory"
+                  // (running out is a failure of the log's conversion, not of the export's file)
   kNotCommitted,  // beforeCommit said no: the export was complete but is not kept
   kFailed,        // the export could not be written: *err says why
 };
@@ -59,18 +60,29 @@ enum class ExportOutcome {
 // beforeCommit (may be empty) agrees. The file is written under a temporary name, so any
 // failure leaves an earlier export untouched and nothing behind. Refused: a fieldCount above
 // the table's ten entries, an exportPath that is the log itself. Rows given other than
-// rowCount fail as kRowsFailed with kLogChanged. progress is called on the calling thread.
+// rowCount fail as kRowsFailed with kLogChanged. progress is called on the calling thread. A
+// destination that is a folder fails at once (kFailed, "is a folder").
 ExportOutcome writeExportFile(const std::string& logPath, const std::string& exportPath,
                               const ChannelTable& channelTable, int32_t fieldCount,
                               size_t rowCount, int32_t startTimeMs, RowSource& rows,
                               const ProgressCallback& progress, const PipelineTuning& tuning,
                               const std::function<bool()>& beforeCommit, std::string* err);
 
-// writeExportFile for the rows in memory, with their start time: the window's export. Returns
-// false with *err on failure.
+// writeExportFile for the rows in memory, with their start time: the window's export and a
+// small log's.
+ExportOutcome writeStoredExport(const std::string& logPath, const std::string& exportPath,
+                                const ChannelTable& channelTable, int32_t fieldCount,
+                                const RowStore& dataRows, const ProgressCallback& progress,
+                                std::string* err, const PipelineTuning& tuning = {});
+
+// writeStoredExport: true when the export is in place; false with *err on failure.
 bool writeExport(const std::string& logPath, const std::string& exportPath,
                  const ChannelTable& channelTable, int32_t fieldCount, const RowStore& dataRows,
                  const ProgressCallback& progress, std::string* err,
                  const PipelineTuning& tuning = {});
+
+// Whether an export may be written at exportPath as far as can be told before anything is
+// read: false with *err ("cannot create the export: is a folder") where a folder stands.
+bool exportDestinationUsable(const std::string& exportPath, std::string* err);
 
 }  // namespace quorvel

@@ -189,6 +189,9 @@ bool interruptNowForTests(unsigned event);
 // Whether a file or folder exists at path.
 bool pathExists(const std::string& path);
 
+// Whether a folder exists at path (links followed).
+bool isFolder(const std::string& path);
+
 // Creates the folder and its missing parents. Returns false with *err on failure.
 bool createDirectories(const std::string& path, std::string* err);
 

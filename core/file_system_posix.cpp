@@ -439,6 +439,8 @@ bool AtomicOutputFile::write(const char* data, size_t size, std::string* err) {
 
 bool AtomicOutputFile::commit(std::string* err) {
   int handle = fd(handle_);
+  // Nothing after the rename may fail (or allocate): the export is then in place.
+  const std::string folderPath = folderOf(target_);
   bool ok = ::fsync(handle) == 0;
   if (!ok) setError(err, errno);
   // Renamed while still open and locked, so no clean-up can take it for a stale one; and
@@ -461,7 +463,7 @@ bool AtomicOutputFile::commit(std::string* err) {
   ::close(handle);
   handle_ = -1;
   // Make the rename itself durable.
-  int folder = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);
@@ -500,6 +502,11 @@ bool fileIdentity(const std::string& path, FileIdentity* identity, std::string* 
 bool pathExists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool createDirectories(const std::string& path, std::string* err) {

@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "file_system.h"
@@ -358,6 +359,9 @@ bool AtomicOutputFile::write(const char* data, size_t size, std::string* err) {
 }
 
 bool AtomicOutputFile::commit(std::string* err) {
+  // Made first: running out of memory here leaves the temporary to the destructor's abandon().
+  const std::wstring temporary = widen(temporary_);
+  const std::wstring target = widen(target_);
   bool ok = ::FlushFileBuffers(handleOf(handle_)) != 0;
   if (!ok) setError(err, ::GetLastError());
   // Forgotten by the interrupt handler before the rename: it must never delete the export.
@@ -366,9 +370,8 @@ bool AtomicOutputFile::commit(std::string* err) {
   ::CloseHandle(handleOf(handle_));
   handle_ = -1;
   if (ok) {
-    std::wstring temporary = widen(temporary_);
     ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!::MoveFileExW(temporary.c_str(), widen(target_).c_str(),
+    if (!::MoveFileExW(temporary.c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       setError(err, ::GetLastError());
       ok = false;
@@ -387,7 +390,13 @@ void AtomicOutputFile::abandon() {
   interruptSlot_ = -1;
   if (handle_ != -1) ::CloseHandle(handleOf(handle_));
   handle_ = -1;
-  if (!temporary_.empty()) ::DeleteFileW(widen(temporary_).c_str());
+  if (!temporary_.empty()) {
+    try {
+      ::DeleteFileW(widen(temporary_).c_str());
+    } catch (const std::bad_alloc&) {
+      // No memory for its wide name: the next export into the folder removes it as stale.
+    }
+  }
   temporary_.clear();
 }
 
@@ -421,6 +430,11 @@ bool fileIdentity(const std::string& path, FileIdentity* identity, std::string* 
 
 bool pathExists(const std::string& path) {
   return ::GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool isFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool createDirectories(const std::string& path, std::string* err) {

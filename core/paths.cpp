@@ -47,25 +47,9 @@ std::string settingsPathFor(std::string_view programPath) {
 }
 
 std::string printablePath(std::string_view path) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(path.size());
-  for (char c : path) {
-    auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != 0x7F) {
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
+  forEachPrintablePiece(path, [&out](std::string_view piece) { out += piece; });
   return out;
 }
 

@@ -23,20 +23,60 @@ void reportProgress(const ProgressCallback& progress, const RowRun& run) {
     progress(static_cast<int32_t>(count));
 }
 
+// What a step run outside the lock may throw, turned into a failure without allocating (the
+// words are found on the calling thread, where the failure is reported).
+enum class Thrown { kNothing, kMemory, kOther };
+
+// Runs step (which returns whether it succeeded, with *why otherwise). Anything it throws is
+// caught: *thrown says what, and the step counts as failed.
+template <typename Step>
+bool guarded(Thrown* thrown, Step&& step) noexcept {
+  *thrown = Thrown::kNothing;
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    *thrown = Thrown::kMemory;
+  } catch (const std::length_error&) {
+    *thrown = Thrown::kMemory;
+  } catch (...) {
+    *thrown = Thrown::kOther;
+  }
+  return false;
+}
+
+// The ring and its threads. The owner of its helpers: whichever way the calling thread leaves
+// (return or exception), the destructor stops the run, wakes every helper and joins it.
 class Pipeline {
  public:
   Pipeline(AtomicOutputFile& file, RowSource& source, const RowFormatter& formatter,
            const ProgressCallback& progress, size_t slots)
       : file_(file), source_(source), formatter_(formatter), progress_(progress),
-        slots_(std::max<size_t>(slots, 1)) {}
+        slots_(std::max<size_t>(slots, 1)), formatted_(slots_.size(), false) {}
+
+  ~Pipeline() {
+    {
+      MutexLock lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+  }
+
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
 
   // Starts up to count helpers; those the system refuses are done without.
   void startHelpers(int count, const FaultSeams& seams) {
-    helpers_.reserve(static_cast<size_t>(count));
+    Thrown thrown;
+    if (!guarded(&thrown, [&] {
+          helpers_.reserve(static_cast<size_t>(count));
+          return true;
+        }))
+      return;  // no room to keep them: no helper
     for (int i = 0; i < count; ++i) {
       std::thread helper;
       if (!startThread(&helper, [this] { work(/*writer=*/false); }, seams, nullptr)) break;
-      helpers_.push_back(std::move(helper));
+      helpers_.push_back(std::move(helper));  // reserved: never throws
     }
   }
 
@@ -45,9 +85,16 @@ class Pipeline {
   RowsFailure run(size_t* rows, std::string* err) {
     work(/*writer=*/true);
     for (std::thread& helper : helpers_) helper.join();
+    helpers_.clear();
     MutexLock lock(mutex_);
     *rows = rowsWritten_;
-    if (failure_ != RowsFailure::kNone && err) *err = error_;
+    if (failure_ != RowsFailure::kNone && err) {
+      switch (thrown_) {
+        case Thrown::kNothing: *err = error_; break;
+        case Thrown::kMemory: *err = kNotEnoughMemory; break;
+        case Thrown::kOther: *err = "an unexpected error"; break;
+      }
+    }
     return failure_;
   }
 
@@ -56,16 +103,16 @@ class Pipeline {
     RowStore rows;         // the source may fill it with the run's rows
     RowRun run;            // the run read into this slot
     FormattedRows text;    // the run's tuples
-    bool formatted = false;
   };
   enum class Task { kWrite, kFormat, kRead, kWait, kDone };
 
   Slot& slotOf(size_t run) { return slots_[run % slots_.size()]; }
+  size_t indexOf(size_t run) const { return run % slots_.size(); }
 
   Task choose(bool writer) REQUIRES(mutex_) {
     assert(written_ <= formatTaken_ && formatTaken_ <= read_ && read_ <= written_ + slots_.size());
-    if (failure_ != RowsFailure::kNone) return Task::kDone;
-    const bool canWrite = written_ < formatTaken_ && slotOf(written_).formatted;
+    if (failure_ != RowsFailure::kNone || stopping_) return Task::kDone;
+    const bool canWrite = written_ < formatTaken_ && formatted_[indexOf(written_)];
     const bool canFormat = formatTaken_ < read_;
     const bool canRead = !reading_ && !sourceEnded_ && read_ < written_ + slots_.size();
     if (writer) {
@@ -83,6 +130,8 @@ class Pipeline {
     return Task::kWait;
   }
 
+  // Every step that runs outside the lock is guarded: nothing thrown leaves work(), so a
+  // helper never ends the program and the lock is always held again after a step.
   void work(bool writer) {
     MutexLock lock(mutex_);
     for (;;) {
@@ -91,57 +140,69 @@ class Pipeline {
         case Task::kWait: lock.wait(changed_); continue;
         case Task::kRead: {
           reading_ = true;
-          Slot& slot = slotOf(read_);
+          const size_t index = indexOf(read_);
+          Slot& slot = slots_[index];
           lock.unlock();
           std::string why;
-          RowSource::Result result;
-          if (!unlessOutOfMemory(&why, [&] {
-                result = source_.next(slot.rows, &slot.run, &why);
-                return true;
-              }))
-            result = RowSource::Result::kFailed;
+          Thrown thrown;
+          RowSource::Result result = RowSource::Result::kFailed;
+          guarded(&thrown, [&] {
+            result = source_.next(slot.rows, &slot.run, &why);
+            return true;
+          });
+          if (thrown != Thrown::kNothing) result = RowSource::Result::kFailed;
           lock.lock();
+          assert(reading_);
           reading_ = false;
           if (result == RowSource::Result::kRun) {
             assert(slot.run.count > 0 && slot.run.number == rowsRead_);
             rowsRead_ += slot.run.count;
-            slot.formatted = false;
+            formatted_[index] = false;
             ++read_;
           } else if (result == RowSource::Result::kEnd) {
             sourceEnded_ = true;
           } else {
-            fail(RowsFailure::kSource, why);
+            fail(RowsFailure::kSource, thrown, why);
           }
           break;
         }
         case Task::kFormat: {
-          Slot& slot = slotOf(formatTaken_++);
+          const size_t index = indexOf(formatTaken_++);
+          Slot& slot = slots_[index];
           lock.unlock();
-          std::string why;
-          const bool formatted = unlessOutOfMemory(&why, [&] {
+          Thrown thrown;
+          const bool formatted = guarded(&thrown, [&] {
             formatter_.format(slot.run, slot.text);
             return true;
           });
           lock.lock();
+          assert(!formatted_[index]);
           if (formatted)
-            slot.formatted = true;
+            formatted_[index] = true;
           else
-            fail(RowsFailure::kFormat, why);
+            fail(RowsFailure::kFormat, thrown, {});
           break;
         }
         case Task::kWrite: {
-          Slot& slot = slotOf(written_);
+          const size_t index = indexOf(written_);
+          Slot& slot = slots_[index];
           lock.unlock();
           std::string why;
-          const bool ok = slot.text.writeTo(file_, &why);
-          if (ok) reportProgress(progress_, slot.run);
+          Thrown thrown;
+          const bool ok = guarded(&thrown, [&] {
+            if (!slot.text.writeTo(file_, &why)) return false;
+            reportProgress(progress_, slot.run);
+            return true;
+          });
           lock.lock();
           if (ok) {
             rowsWritten_ = slot.run.number + slot.run.count;
-            slot.formatted = false;
+            formatted_[index] = false;
             ++written_;
           } else {
-            fail(RowsFailure::kWrite, why);
+            // A write that failed is the file's; what a progress call threw is the run's.
+            fail(thrown == Thrown::kNothing ? RowsFailure::kWrite : RowsFailure::kFormat, thrown,
+                 why);
           }
           break;
         }
@@ -150,11 +211,18 @@ class Pipeline {
     }
   }
 
-  // The first failure stops everyone.
-  void fail(RowsFailure failure, const std::string& why) REQUIRES(mutex_) {
+  // The first failure stops everyone. Never throws: where its words cannot be kept, the
+  // failure is still recorded and run() names it.
+  void fail(RowsFailure failure, Thrown thrown, const std::string& why) REQUIRES(mutex_) {
     if (failure_ != RowsFailure::kNone) return;
     failure_ = failure;
-    error_ = why;
+    thrown_ = thrown;
+    if (thrown != Thrown::kNothing) return;
+    try {
+      error_ = why;
+    } catch (...) {
+      thrown_ = Thrown::kMemory;
+    }
   }
 
   AtomicOutputFile& file_;
@@ -162,10 +230,11 @@ class Pipeline {
   const RowFormatter& formatter_;
   const ProgressCallback& progress_;
   std::vector<Slot> slots_;  // each slot's buffers: see the ring's rules in the header
-  std::vector<std::thread> helpers_;
+  std::vector<std::thread> helpers_;  // the calling thread's alone
 
   Mutex mutex_;
   std::condition_variable changed_;        // any counter or flag below changed
+  std::vector<bool> formatted_ GUARDED_BY(mutex_);  // per slot: its run's tuples are ready
   size_t read_ GUARDED_BY(mutex_) = 0;     // runs read
   size_t formatTaken_ GUARDED_BY(mutex_) = 0;  // runs taken for formatting
   size_t written_ GUARDED_BY(mutex_) = 0;  // runs written
@@ -173,7 +242,9 @@ class Pipeline {
   size_t rowsWritten_ GUARDED_BY(mutex_) = 0;
   bool reading_ GUARDED_BY(mutex_) = false;      // a thread holds the reading role
   bool sourceEnded_ GUARDED_BY(mutex_) = false;  // the source has no more runs
+  bool stopping_ GUARDED_BY(mutex_) = false;     // the owner is leaving: every thread stops
   RowsFailure failure_ GUARDED_BY(mutex_) = RowsFailure::kNone;
+  Thrown thrown_ GUARDED_BY(mutex_) = Thrown::kNothing;  // what the failed step threw
   std::string error_ GUARDED_BY(mutex_);
 };
 

@@ -59,7 +59,7 @@ inline constexpr int kMostHelpers = 3;
 enum class RowsFailure {
   kNone,
   kSource,  // the source failed (its *err, "not enough memory" when it ran out)
-  kFormat,  // formatting ran out of memory ("not enough memory")
+  kFormat,  // formatting or a progress call ran out of memory ("not enough memory") or threw
   kWrite,   // writing to file failed (the file layer's *err)
 };
 
@@ -67,7 +67,10 @@ enum class RowsFailure {
 // the log's order, then calls progress once more and writes the end-of-data marker. progress
 // (may be empty) is called on the calling thread with every multiple of 100 rows written.
 // Returns kNone with *rows, the number of rows written; otherwise the failed step with *err,
-// after which file holds only part of the rows. Every helper thread has ended on return.
+// after which file holds only part of the rows. What a step throws on any thread (running out
+// of memory, a progress call's exception) fails the run as that step; every helper thread has
+// ended on every way out, a std::bad_alloc thrown on the calling thread outside the steps
+// included.
 RowsFailure writeRows(AtomicOutputFile& file, RowSource& source, const RowFormatter& formatter,
                       const ProgressCallback& progress, const PipelineTuning& tuning,
                       size_t* rows, std::string* err);

@@ -1,5 +1,6 @@
 #include "threads.h"
 
+#include <new>
 #include <system_error>
 
 #include "file_system.h"
@@ -8,21 +9,26 @@ namespace quorvel {
 
 bool startThread(std::thread* thread, std::function<void()> body, const FaultSeams& seams,
                  std::string* err) {
-  if (seams.threadStart && !seams.threadStart()) {
-    if (err) *err = "no thread could be started";
-    return false;
-  }
-  bool started = false;
-  // A new thread starts with the signal mask of the thread that made it.
-  runWithInterruptsDeferred([&] {
-    try {
-      *thread = std::thread(std::move(body));
-      started = true;
-    } catch (const std::system_error& error) {
-      if (err) *err = error.what();
+  const char* why = nullptr;
+  try {
+    if (seams.threadStart && !seams.threadStart()) {
+      why = "no thread could be started";
+    } else {
+      // A new thread starts with the signal mask of the thread that made it.
+      runWithInterruptsDeferred([&] { *thread = std::thread(std::move(body)); });
+      return true;
     }
-  });
-  return started;
+  } catch (const std::system_error&) {
+    why = "no thread could be started";  // the system's limit on threads, or on their stacks
+  } catch (const std::bad_alloc&) {
+    why = "not enough memory";  // the thread's own record could not be made
+  }
+  try {
+    if (err) *err = why;
+  } catch (const std::bad_alloc&) {
+    // The words could not be kept; the refusal stands.
+  }
+  return false;
 }
 
 }  // namespace quorvel

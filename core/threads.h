@@ -13,7 +13,8 @@ namespace quorvel {
 // Starts body on *thread. The new thread never takes SIGINT, SIGTERM or SIGHUP: they reach
 // the program through the threads that were running before, where the interrupt handler and
 // the record of the temporaries being written change together (POSIX). Returns false with
-// *err (thread unchanged) when the system gives no thread or seams.threadStart says no.
+// *err (thread unchanged) when the system gives no thread, memory runs out, or
+// seams.threadStart says no. Never throws.
 bool startThread(std::thread* thread, std::function<void()> body, const FaultSeams& seams,
                  std::string* err);
 
