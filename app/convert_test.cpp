@@ -89,6 +89,34 @@ TEST(ConvertProgram, DefaultSettingsFileBesideTheProgramAndBesideTheLog) {
   EXPECT_NE(bytes.find("TUPLES\r\n0,4\r\n"), std::string::npos);  // channel 2 back in use
 }
 
+// A settings file far larger than any (a sparse terabyte) is not read: named, with the
+// built-in defaults used when it is the default file, and exit 2 when named by --settings.
+TEST(ConvertProgram, AGiantSettingsFileIsNamedAndNotRead) {
+  TempDir dir;
+  std::filesystem::copy_file(kConvert, dir.file("quorvel-convert"));
+  std::filesystem::permissions(dir.file("quorvel-convert"), std::filesystem::perms::owner_all);
+  std::filesystem::copy_file(kData + "/three_channels.ini", dir.file("quorvel.ini"));
+  std::error_code error;
+  std::filesystem::resize_file(dir.file("quorvel.ini"), uint64_t{1} << 40, error);
+  if (error) GTEST_SKIP() << "this file system holds no file of a terabyte";
+  const std::string log = copyOfLog(dir);
+  const std::string said = "quorvel-convert: " + dir.file("quorvel.ini") +
+                           ": too large to read (over 1048576 bytes)\n";
+
+  ProgramRun beside = runConvert({"-o", dir.file("beside"), log}, dir.file("quorvel-convert"));
+  EXPECT_EQ(beside.exitCode, 0) << beside.err;
+  EXPECT_EQ(beside.err, said + "quorvel-convert: using the built-in defaults\n");
+  ProgramRun plain = runConvert({"--no-settings", "-o", dir.file("plain"), log});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_TRUE(readFile(dir.file("beside/three_channels.dif")) ==
+              readFile(dir.file("plain/three_channels.dif")));
+
+  ProgramRun named = runConvert({"--settings", dir.file("quorvel.ini"), "-o", dir.file("named"), log});
+  EXPECT_EQ(named.exitCode, 2);
+  EXPECT_EQ(named.err, said);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("named")));
+}
+
 TEST(ConvertProgram, ReadsTheSettingsWhileTheWindowHoldsThem) {
   TempDir dir;
   std::filesystem::copy_file(kData + "/three_channels.ini", dir.file("q.ini"));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "qt_user_interface.h"
 #include "file_system.h"
@@ -29,9 +30,8 @@ bool displayReachable() {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program from start to end; returns the exit status. May throw: main reports it.
+int runWindowProgram(int argc, char** argv) {
   if (!displayReachable()) {
     std::fputs("quorvel: there is no display to show the window on; quorvel-convert converts "
                "logs without one\n",
@@ -53,4 +53,18 @@ int main(int argc, char** argv) {
   quorvel::removeTemporariesOnInterrupt();
   quorvel::runProgram(state, ui, settingsPath);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No exception ends the program with an abort: a message and status 1 instead.
+  try {
+    return runWindowProgram(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("quorvel: not enough memory\n", stderr);
+  } catch (...) {
+    std::fputs("quorvel: an unexpected error\n", stderr);
+  }
+  return 1;
 }

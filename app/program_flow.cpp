@@ -4,6 +4,7 @@
 
 #include "channel_settings.h"
 #include "conversion.h"
+#include "paths.h"
 #include "user_interface.h"
 
 namespace quorvel {
@@ -25,6 +26,10 @@ void runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   state.settingsPath = settingsPath;
   SettingsFile settings;
   loadChannelSettings(settings, state.settingsPath, state.channelTable, state.log.fieldCount);
+  if (settings.hold() == SettingsHold::kUnreadable)
+    std::fprintf(stderr, "quorvel: the settings file %s could not be read: %s; using the "
+                 "built-in defaults\n", printablePath(state.settingsPath).c_str(),
+                 printablePath(settings.openError()).c_str());
   ui.runWindow(state);
   // The window stays shown, no longer answering, until the settings are saved.
   if (!saveChannelSettings(settings, state.channelTable, state.log.fieldCount, &err))

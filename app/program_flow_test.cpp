@@ -66,6 +66,35 @@ TEST(ProgramFlow, ACancelledDialogTouchesNothing) {
   EXPECT_EQ(ui.windowsRun, 0);
 }
 
+// A settings file far larger than any (here a sparse terabyte) is named, not read and never
+// replaced: the window starts at once with the built-in defaults.
+TEST(ProgramFlow, AGiantSettingsFileIsNamedAndLeftAlone) {
+  TempDir dir;
+  writeFile(dir.file("log.csv"), kLog);
+  const std::string settings = dir.file("quorvel.ini");
+  writeFile(settings, "[Channel1]\nName = From the file\n");
+  std::error_code error;
+  std::filesystem::resize_file(settings, uint64_t{1} << 40, error);
+  if (error) GTEST_SKIP() << "this file system holds no file of a terabyte";
+  ScriptedUserInterface ui;
+  ui.logsToChoose = {dir.file("log.csv")};
+  std::string shownName;
+  ui.inWindow = [&](WindowModel&, ScriptedUserInterface& view) {
+    shownName = view.texts[nameFieldId(1)];
+  };
+  ProgramState state;
+  ::testing::internal::CaptureStderr();
+  runProgram(state, ui, settings);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ui.windowsRun, 1);
+  EXPECT_EQ(shownName, "Lambda");  // the header's name, not the file's
+  EXPECT_NE(said.find("quorvel: the settings file " + settings + " could not be read: too large "
+                      "to read (over 1048576 bytes); using the built-in defaults\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(std::filesystem::file_size(settings), uint64_t{1} << 40);
+}
+
 TEST(ProgramFlow, AnUnreadableLogIsReportedAndNothingIsWritten) {
   TempDir dir;
   ScriptedUserInterface ui;

@@ -43,8 +43,10 @@ class InputFile {
 
   // Reads up to capacity bytes; *got is 0 at the end. Returns false with *err on failure.
   bool read(char* buffer, size_t capacity, size_t* got, std::string* err);
-  // Reads the rest of the file into *content. Returns false with *err on failure.
-  bool readAll(std::string* content, std::string* err);
+  // Reads the rest of the file into *content, if it holds at most limit bytes: memory and
+  // time stay bounded whatever size the file reports or grows to. Returns false with *err on
+  // failure, and with *err "too large to read (over LIMIT bytes)" beyond the limit.
+  bool readAll(std::string* content, size_t limit, std::string* err);
   // Reads up to capacity bytes from offset on, without moving where read() goes on; *got is
   // 0 at the end. Several threads may read one file this way at once. Returns false with
   // *err on failure.

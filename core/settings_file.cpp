@@ -73,7 +73,7 @@ bool SettingsFile::open(const std::string& path, bool forWriting) {
   if (!file_.isOpen()) return false;  // not created yet, and another copy holds the place
 
   std::string content;
-  if (!file_.readAll(&content, &openError_)) {
+  if (!file_.readAll(&content, kMostSettingsBytes, &openError_)) {
     // Read as absent, but never replaced: its content would be lost.
     hold_ = SettingsHold::kUnreadable;
     file_.close();

@@ -20,6 +20,10 @@ struct SettingsEntry {
   std::string value;  // a key's value
 };
 
+// The most bytes a settings file may hold to be read: a full one takes under 2 KB. A larger
+// file (a mistake, or a file that is not one) is treated like one that cannot be read.
+inline constexpr size_t kMostSettingsBytes = 1 << 20;
+
 class SettingsFile {
  public:
   SettingsFile() = default;
@@ -29,8 +33,9 @@ class SettingsFile {
 
   // Closes the file open before (rewriting it if due), then loads the file at path. With
   // forWriting the file is held for the rewrite at close; without, it is only read. A file
-  // that does not exist, or cannot be read, gives no entries. Returns whether an existing
-  // file was read; openError() then says why not.
+  // that does not exist, or cannot be read, gives no entries; so does one larger than
+  // kMostSettingsBytes, which is read no further than that (kUnreadable: never replaced).
+  // Returns whether an existing file was read; openError() then says why not.
   bool open(const std::string& path, bool forWriting = true);
 
   // Replaces the entries with those of a file's bytes (mark, encoding and lines as read

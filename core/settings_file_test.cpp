@@ -307,6 +307,41 @@ TEST(SettingsFile, UnreadableFileIsNeverReplaced) {
   EXPECT_EQ(readFile(path + "/inside"), "keep");
 }
 
+// A file far larger than any settings file is not read into memory, whatever size it
+// reports: it counts as unreadable (and is never replaced); one at the limit is read.
+TEST(SettingsFile, AFileBeyondTheBoundIsNotReadAndNeverReplaced) {
+  struct Case {
+    const char* what;
+    uint64_t size;  // made sparse: no disk space, and no time to write it
+    bool read;
+  } cases[] = {{"at the bound", kMostSettingsBytes, true},
+               {"one byte beyond", kMostSettingsBytes + 1, false},
+               {"a terabyte, far beyond memory", uint64_t{1} << 40, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file("s.ini");
+    writeFile(path, "[Channel1]\nName = Kept\n");
+    std::error_code error;
+    std::filesystem::resize_file(path, c.size, error);
+    if (error) GTEST_SKIP() << "this file system holds no file of " << c.size << " bytes";
+    SettingsFile settings;
+    EXPECT_EQ(settings.open(path), c.read);
+    settings.selectGroup("Channel1");
+    EXPECT_EQ(settings.readText("Name", "default"), c.read ? "Kept" : "default");
+    if (!c.read) {
+      EXPECT_EQ(settings.hold(), SettingsHold::kUnreadable);
+      EXPECT_EQ(settings.openError(), "too large to read (over 1048576 bytes)");
+    }
+    settings.writeText("Name", "New");
+    settings.close();
+    if (c.read)
+      EXPECT_NE(readFile(path).find("Name = New"), std::string::npos);  // rewritten
+    else
+      EXPECT_EQ(std::filesystem::file_size(path), c.size);  // kept as it was
+  }
+}
+
 #ifndef _WIN32  // POSIX only: LinkKeptTargetRewrittenModeKept
 TEST(SettingsFile, LinkKeptTargetRewrittenModeKept) {
   TempDir dir;
