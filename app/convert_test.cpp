@@ -513,7 +513,8 @@ TEST(ConvertProgram, AnInterruptedExportLeavesNothingBehind) {
   std::string log = "\"Time\",\"A\",\"B\",\"C\"\n";
   for (int i = 0; i < 1000000; ++i) log += "12:00:00.000,0.98,3500,14.1\n";
   writeFile(dir.file("big.csv"), log + "end\n");
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+  // SIGXCPU: a limit on CPU time (ulimit -t) running out.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXCPU, SIGKILL}) {
     SCOPED_TRACE(signal);
     int status = 0;
     ASSERT_TRUE(killDuringExport(dir, dir.file("big.csv"), signal, &status))
@@ -528,6 +529,28 @@ TEST(ConvertProgram, AnInterruptedExportLeavesNothingBehind) {
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.csv"});
     }
   }
+}
+
+// A limit on file size (ulimit -f) ends nothing: the write past it fails as "the file is too
+// large", its temporary goes, the earlier export stays and the next log is converted.
+TEST(ConvertProgram, AFileSizeLimitFailsOneExportOnly) {
+  TempDir dir;
+  writeFile(dir.file("big.csv"), "\"Time\",\"A\"\n" + repeated("12:00:00.000,0.98\n", 200000) + "end\n");
+  writeFile(dir.file("big.dif"), "earlier export");
+  const std::string small = copyOfLog(dir);
+  // 1,000 blocks of 512 bytes: the small export fits, the big one does not.
+  ProgramRun run = runConvert({"-q", "--no-settings", dir.file("big.csv"), small}, kConvert,
+                              "ulimit -f 1000; ");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err, "quorvel-convert: " + dir.file("big.dif") +
+                         ": cannot write the export: the file is too large\n");
+  EXPECT_EQ(readFile(dir.file("big.dif")), "earlier export");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.csv", "big.dif", "three_channels.csv",
+                                                     "three_channels.dif"}));
+  TempDir unlimited;
+  ASSERT_EQ(runConvert({"-q", "--no-settings", "-o", unlimited.path(), small}).exitCode, 0);
+  EXPECT_TRUE(readFile(dir.file("three_channels.dif")) ==
+              readFile(unlimited.file("three_channels.dif")));
 }
 
 }  // namespace

@@ -170,13 +170,14 @@ bool isOurTemporary(std::string_view entryName);
 // of the file layer, on every platform.
 std::string describeErrorCode(const std::error_code& error);
 
-// Runs start with SIGINT, SIGTERM and SIGHUP held back on the calling thread, and lets them
-// through again afterwards (POSIX): a thread that start makes inherits them held back for
-// good. Windows: runs start.
+// Runs start with SIGINT, SIGTERM, SIGHUP and SIGXCPU held back on the calling thread, and
+// lets them through again afterwards (POSIX): a thread that start makes inherits them held
+// back for good. Windows: runs start.
 void runWithInterruptsDeferred(const std::function<void()>& start);
 
-// Makes SIGINT, SIGTERM and SIGHUP first remove the temporaries being written, then end the
-// program as the signal would (exit status 128 + signal). Windows: Ctrl-C, Ctrl-Break and a
+// Makes SIGINT, SIGTERM, SIGHUP and SIGXCPU (a limit on CPU time) first remove the
+// temporaries being written, then end the program as the signal would (exit status 128 +
+// signal), and SIGXFSZ (a limit on file size) ignored, so that such a write fails in words. Windows: Ctrl-C, Ctrl-Break and a
 // closed console mark them for deletion, and the program ends as an interrupted one
 // (STATUS_CONTROL_C_EXIT). A killed program's temporaries are removed by the next export or
 // settings save into the same folder.

@@ -181,16 +181,18 @@ void unregisterTemporary(int slot) {
   if (slot >= 0) interruptSlotUsed[slot] = 0;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime (they are delivered afterwards), so
-// that a temporary and the handler's record of it change together.
+// The signals that end the program after its temporaries are removed: Ctrl-C, a kill, a
+// closed terminal, and a limit on CPU time running out.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXCPU};
+
+// Holds the interrupts back for its lifetime (they are delivered afterwards), so that a
+// temporary and the handler's record of it change together.
 class InterruptsDeferred {
  public:
   InterruptsDeferred() {
     sigset_t interrupts;
     sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
-    sigaddset(&interrupts, SIGHUP);
+    for (int signal : kInterrupts) sigaddset(&interrupts, signal);
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous_);
   }
   ~InterruptsDeferred() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -576,7 +578,10 @@ void runWithInterruptsDeferred(const std::function<void()>& start) {
 }
 
 void removeTemporariesOnInterrupt() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  // A write past a limit on file size (ulimit -f) then fails as "the file is too large",
+  // which fails that export only, instead of ending the program with the temporary left.
+  ::signal(SIGXFSZ, SIG_IGN);
+  for (int signal : kInterrupts) {
     struct sigaction previous;
     if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
       continue;  // started to ignore it (nohup, a background job): keep ignoring it

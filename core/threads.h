@@ -10,7 +10,7 @@
 
 namespace quorvel {
 
-// Starts body on *thread. The new thread never takes SIGINT, SIGTERM or SIGHUP: they reach
+// Starts body on *thread. The new thread never takes SIGINT, SIGTERM, SIGHUP or SIGXCPU: they reach
 // the program through the threads that were running before, where the interrupt handler and
 // the record of the temporaries being written change together (POSIX). Returns false with
 // *err (thread unchanged) when the system gives no thread, memory runs out, or

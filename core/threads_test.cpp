@@ -41,7 +41,7 @@ TEST(StartThread, HelpersNeverTakeTheInterruptSignals) {
   thread.join();
   sigset_t here;
   pthread_sigmask(SIG_BLOCK, nullptr, &here);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXCPU}) {
     EXPECT_EQ(sigismember(&inHelper, signal), 1) << signal;
     EXPECT_EQ(sigismember(&here, signal), 0) << signal;
   }
