@@ -531,6 +531,42 @@ TEST(ConvertProgram, AnInterruptedExportLeavesNothingBehind) {
   }
 }
 
+// In the system's temporary folder (or any folder shared as it is) another user cannot take
+// the export: a file planted under its name is not replaced, a folder link planted as the
+// output folder is not followed; the rest of the run goes on.
+TEST(ConvertProgram, WhatAnotherUserPlantsInASharedFolderTakesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files owned by another user need root to make";
+  constexpr uid_t kOther = 65534;  // nobody
+  TempDir dir;
+  const std::string sticky = dir.file("sticky");
+  const std::string rootOnly = dir.file("root-only");
+  std::filesystem::create_directory(sticky);
+  std::filesystem::create_directory(rootOnly);
+  ::chmod(sticky.c_str(), 01777);
+  ::chmod(rootOnly.c_str(), 0700);
+  writeFile(sticky + "/secret.csv", readFile(kData + "/three_channels.csv"));
+  ::chmod((sticky + "/secret.csv").c_str(), 0600);
+  writeFile(sticky + "/secret.dif", "planted");
+  ASSERT_EQ(::chown((sticky + "/secret.dif").c_str(), kOther, kOther), 0);
+  ::chmod((sticky + "/secret.dif").c_str(), 0666);
+  const std::string log = copyOfLog(dir);
+
+  ProgramRun planted = runConvert({"-q", "--no-settings", sticky + "/secret.csv", log});
+  EXPECT_EQ(planted.exitCode, 1);
+  EXPECT_EQ(planted.err, "quorvel-convert: " + sticky + "/secret.dif: cannot create the export: a "
+                         "file that another user put in a shared folder; not replaced\n");
+  EXPECT_EQ(readFile(sticky + "/secret.dif"), "planted");
+  EXPECT_TRUE(pathExists(dir.file("three_channels.dif")));  // the next log was converted
+
+  std::filesystem::create_directory_symlink(rootOnly, sticky + "/out");
+  ASSERT_EQ(::lchown((sticky + "/out").c_str(), kOther, kOther), 0);
+  ProgramRun linked = runConvert({"-q", "--no-settings", "-o", sticky + "/out", log});
+  EXPECT_EQ(linked.exitCode, 1);
+  EXPECT_EQ(linked.err, "quorvel-convert: " + sticky + "/out: cannot create the folder: a link "
+                        "that another user put in a shared folder; not followed\n");
+  EXPECT_TRUE(std::filesystem::is_empty(rootOnly));
+}
+
 // A limit on file size (ulimit -f) ends nothing: the write past it fails as "the file is too
 // large", its temporary goes, the earlier export stays and the next log is converted.
 TEST(ConvertProgram, AFileSizeLimitFailsOneExportOnly) {

@@ -219,6 +219,23 @@ std::vector<std::pair<const char*, ConversionTuning>> bothWays() {
   return {{"counted, then streamed", counted}, {"read whole", whole}};
 }
 
+// A destination that is a folder is known before the log is read: not a byte of it is.
+TEST(ConvertLogFile, ADestinationThatIsAFolderFailsBeforeTheLogIsRead) {
+  TempDir dir;
+  writeFile(dir.file("log.csv"), numberedLog("\"T\",\"A\",\"B\"\n", 100));
+  std::filesystem::create_directory(dir.file("log.dif"));
+  for (auto [way, tuning] : bothWays()) {
+    SCOPED_TRACE(way);
+    int reads = 0;
+    tuning.seams.read = [&] { return ++reads > 0; };
+    ProgramState state = stateFor(dir.file("log.csv"));
+    std::string err;
+    EXPECT_EQ(convertLogFile(state, nullptr, nullptr, &err, tuning), ConversionFailure::kExport);
+    EXPECT_EQ(err, "cannot create the export: is a folder");
+    EXPECT_EQ(reads, 0);
+  }
+}
+
 // Threads that cannot be started mean fewer threads, or none: every row is still written, on
 // the calling thread if need be, whichever start fails.
 TEST(ConvertLogFile, ThreadsThatCannotStartMeanFewerThreads) {

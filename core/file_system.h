@@ -69,6 +69,13 @@ class InputFile {
   intptr_t handle_ = kNoHandle;
 };
 
+// Paths on POSIX are followed as the kernel's protections (protected_symlinks,
+// protected_regular) would follow them, whatever the machine's settings, in every component:
+// a symbolic link in a shared folder (sticky and writable by all, as the system's temporary
+// folder is) is followed only when it is the user's own or its owner owns the folder; where
+// not, the call fails with "a link that another user put in a shared folder; not followed".
+// Windows has no such folders: paths are taken as they are.
+
 // Opens the log for reading only, held so that no other program has it at the same time (on
 // POSIX an exclusive advisory lock, skipped where the file system cannot lock, as on some
 // network file systems). Never blocks: a FIFO or device is refused before it is read.
@@ -108,7 +115,8 @@ SettingsHold openSettingsFile(const std::string& path, bool forWriting, InputFil
 // Temporaries are named ".quorvel-HHHHHHHH-XXXXXX" (H: a hash of the destination's file name),
 // short whatever the destination's name, and held (locked on POSIX, opened unshared on
 // Windows) while written. create() first removes the stale temporaries in the destination's
-// folder that a killed program left, whatever their destination: those no live process holds.
+// folder that a killed program left, whatever their destination: those no live process holds
+// (in a shared folder, only the user's own).
 class AtomicOutputFile {
  public:
   AtomicOutputFile() = default;
@@ -118,12 +126,12 @@ class AtomicOutputFile {
 
   // Creates the temporary file for path. A symbolic link at path keeps pointing at the file
   // it names, which is the one replaced; an existing file's permission bits and (where the
-  // process may set it) its owner are kept. A link is followed only where the system itself
-  // would follow it in a shared folder (POSIX: the link is the user's, or its folder is not
-  // sticky and writable by all, or the link's owner owns the folder); otherwise nothing is
-  // written: false with *err "a link that another user put in a shared folder; not
-  // followed". An existing file without write permission is not replaced: false with *err
-  // "the file is read-only". Returns false with *err on failure.
+  // process may set it) its owner are kept. Links are followed as the kernel's protections
+  // would (see above); otherwise nothing is written. An existing file in a shared folder that
+  // belongs to neither the user nor the folder's owner is never replaced or given the user's
+  // data: false with *err "a file that another user put in a shared folder; not replaced".
+  // An existing file without write permission is not replaced: false with *err "the file is
+  // read-only". Returns false with *err on failure.
   bool create(const std::string& path, std::string* err);
   // Writes all bytes. Returns false with *err on failure (a full disk, an I/O error).
   bool write(const char* data, size_t size, std::string* err);
@@ -195,7 +203,8 @@ bool pathExists(const std::string& path);
 // Whether a folder exists at path (links followed).
 bool isFolder(const std::string& path);
 
-// Creates the folder and its missing parents. Returns false with *err on failure.
+// Creates the folder and its missing parents, following links as the kernel's protections
+// would. Returns false with *err on failure.
 bool createDirectories(const std::string& path, std::string* err);
 
 // Whether the current user may create files in the folder.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "file_system.h"
 
@@ -59,35 +60,97 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Whether the system would follow the symbolic link at link (described by info) for this
-// user where the folder holding it is shared: a link in a sticky folder that everyone may
-// write is followed only when it is the user's own or its owner owns the folder.
-bool mayFollowLink(const std::string& link, const struct stat& info) {
-  struct stat folder;
-  if (::stat(folderOf(link).c_str(), &folder) != 0) return true;  // the open then fails anyway
-  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-  return !shared || info.st_uid == ::geteuid() || info.st_uid == folder.st_uid;
+constexpr char kPlantedLink[] = "a link that another user put in a shared folder; not followed";
+constexpr char kPlantedFile[] = "a file that another user put in a shared folder; not replaced";
+
+// Whether folder (described by info) is shared as the system's temporary folder is: sticky and
+// writable by everyone. There another user may plant links and files under names we use.
+bool isSharedFolder(const struct stat& info) {
+  return S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
 }
 
-// Follows symbolic links at path to the file they finally name, so that a replace rewrites the
-// target and keeps the link. A path that is no link is returned as it is. False with *err for
-// a link that the system would not follow (mayFollowLink).
-bool resolveLinks(const std::string& path, std::string* resolved, std::string* err) {
-  std::string current = path;
-  for (int hops = 0; hops < 40; ++hops) {
+// The kernel's protected_symlinks rule, applied whatever the machine's settings: a link in a
+// shared folder is followed only when it is the user's own or its owner owns the folder.
+bool mayFollowLink(const struct stat& folder, const struct stat& link) {
+  return !isSharedFolder(folder) || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+// The kernel's protected_regular rule, likewise: an existing file in a shared folder is
+// written only when it is the user's own or its owner owns the folder.
+bool mayWriteFile(const struct stat& folder, const struct stat& file) {
+  return !isSharedFolder(folder) || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
+}
+
+// Splits path at '/' into its components, empty ones and "." left out.
+std::vector<std::string> componentsOf(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(at, slash - at);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    at = slash + 1;
+  }
+  return parts;
+}
+
+// Resolves path as the kernel would, one component at a time, into an absolute path without
+// links: a link in the folder part or at the end is replaced by what it names (so a replace
+// rewrites the file a link names and keeps the link). Whatever does not exist yet is kept as
+// written. Returns false with *err where the kernel's protected_symlinks rule would not follow
+// a link ("a link that another user put in a shared folder; not followed"), or for a loop of
+// links.
+bool resolvePath(const std::string& path, std::string* resolved, std::string* err) {
+  std::string current;  // absolute, without links, "" standing for "/"
+  if (path.empty() || path.front() != '/') {
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here)) {
+      setError(err, errno);
+      return false;
+    }
+    current = here;
+    if (current == "/") current.clear();
+  }
+  std::vector<std::string> pending = componentsOf(path);
+  std::reverse(pending.begin(), pending.end());  // the next component last
+  bool exists = true;  // current exists: its components may be links
+  for (int links = 0; !pending.empty();) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part == "..") {
+      current.erase(std::min(current.size(), current.rfind('/')));
+      continue;
+    }
+    const std::string next = current + "/" + part;
     struct stat info;
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    if (!mayFollowLink(current, info)) {
-      if (err) *err = "a link that another user put in a shared folder; not followed";
+    const bool present = exists && ::lstat(next.c_str(), &info) == 0;
+    if (!present || !S_ISLNK(info.st_mode)) {
+      exists = present;
+      current = next;
+      continue;
+    }
+    struct stat folder;
+    if (::stat(current.empty() ? "/" : current.c_str(), &folder) != 0) {
+      setError(err, errno);
+      return false;
+    }
+    if (!mayFollowLink(folder, info)) {
+      if (err) *err = kPlantedLink;
       return false;
     }
     char target[PATH_MAX];
-    ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
-    if (length <= 0) break;
-    std::string next(target, static_cast<size_t>(length));
-    current = next.front() == '/' ? next : folderOf(current) + "/" + next;
+    const ssize_t length = ::readlink(next.c_str(), target, sizeof target - 1);
+    if (++links > 40 || length <= 0) {
+      setError(err, length <= 0 ? errno : ELOOP);
+      return false;
+    }
+    const std::string named(target, static_cast<size_t>(length));
+    if (named.front() == '/') current.clear();
+    std::vector<std::string> more = componentsOf(named);
+    pending.insert(pending.end(), more.rbegin(), more.rend());
   }
-  *resolved = current;
+  *resolved = current.empty() ? "/" : current;
   return true;
 }
 
@@ -143,6 +206,10 @@ int openNearestFolder(std::string folder) {
 // those that no live process holds locked. Our own temporaries are locked from creation to
 // commit.
 void removeStaleTemporaries(const std::string& folder) {
+  // In a shared folder only the user's own: another user's may be in use, or not ours at all.
+  struct stat folderInfo;
+  if (::stat(folder.c_str(), &folderInfo) != 0) return;
+  const bool shared = isSharedFolder(folderInfo);
   DIR* listing = ::opendir(folder.c_str());
   if (!listing) return;
   while (const dirent* entry = ::readdir(listing)) {
@@ -152,7 +219,7 @@ void removeStaleTemporaries(const std::string& folder) {
     if (handle < 0) continue;
     struct stat info;
     if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) &&
-        lockExclusive(handle, /*wait=*/false) == LockOutcome::kLocked &&
+        (!shared || info.st_uid == ::geteuid()) && lockExclusive(handle, /*wait=*/false) == LockOutcome::kLocked &&
         namesOpenFile(path, handle))
       ::unlink(path.c_str());
     ::close(handle);
@@ -278,8 +345,10 @@ LockOutcome lockOutcomeForError(int error) {
 }
 
 bool openLog(const std::string& path, InputFile* file, std::string* err) {
+  std::string resolved;
+  if (!resolvePath(path, &resolved, err)) return false;
   int error = 0;
-  int handle = openRegularFile(path, O_RDONLY, &error);
+  int handle = openRegularFile(resolved, O_RDONLY, &error);
   if (handle < 0) {
     setError(err, error);
     return false;
@@ -293,9 +362,12 @@ bool openLog(const std::string& path, InputFile* file, std::string* err) {
   return true;
 }
 
-SettingsHold openSettingsFile(const std::string& path, bool forWriting, InputFile* file,
+SettingsHold openSettingsFile(const std::string& requested, bool forWriting, InputFile* file,
                               std::string* err) {
   file->close();
+  // Links followed only as the kernel's protections would; never replaced where refused.
+  std::string path;
+  if (!resolvePath(requested, &path, err)) return SettingsHold::kUnreadable;
   // A few rounds at most: each retry follows another copy's rewrite that landed meanwhile.
   for (int round = 0; forWriting && round < 8; ++round) {
     int error = 0;
@@ -352,12 +424,16 @@ AtomicOutputFile::~AtomicOutputFile() { abandon(); }
 
 bool AtomicOutputFile::create(const std::string& path, std::string* err) {
   abandon();
-  if (!resolveLinks(path, &target_, err)) return false;
+  if (!resolvePath(path, &target_, err)) return false;
   const std::string folder = folderOf(target_);
   const size_t slash = target_.find_last_of('/');
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  struct stat existing;
+  struct stat existing, folderInfo;
   const bool exists = ::stat(target_.c_str(), &existing) == 0;
+  if (exists && ::stat(folder.c_str(), &folderInfo) == 0 && !mayWriteFile(folderInfo, existing)) {
+    if (err) *err = kPlantedFile;
+    return false;
+  }
   if (exists && S_ISREG(existing.st_mode) && (existing.st_mode & 0222) == 0) {
     if (err) *err = "the file is read-only";
     return false;
@@ -512,14 +588,16 @@ bool isFolder(const std::string& path) {
 }
 
 bool createDirectories(const std::string& path, std::string* err) {
+  std::string resolved;
+  if (!resolvePath(path, &resolved, err)) return false;
   std::error_code error;
-  std::filesystem::create_directories(path, error);
+  std::filesystem::create_directories(resolved, error);
   if (error) {
     if (err) *err = describeErrorCode(error);
     return false;
   }
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (::stat(resolved.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     setError(err, ENOTDIR);
     return false;
   }

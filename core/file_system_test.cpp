@@ -316,6 +316,95 @@ TEST(AtomicOutputFile, ALinkPlantedInASharedFolderIsNotFollowed) {
 }
 #endif
 
+#ifndef _WIN32  // POSIX only: files of another user need root to make
+// In a shared folder (sticky, writable by all, as /tmp is) another user may plant files and
+// links under the names we write: they are treated as the kernel's protected_regular and
+// protected_symlinks rules treat them, whatever the machine's settings, in every component
+// of a path, and the clean-up there takes only the user's own temporaries.
+TEST(SharedFolders, WhatAnotherUserPlantsIsNeitherWrittenNorFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files owned by another user need root to make";
+  constexpr uid_t kOther = 65534;  // nobody
+  TempDir dir;
+  const std::string shared = dir.file("shared");
+  const std::string rootOnly = dir.file("private");
+  std::filesystem::create_directory(shared);
+  std::filesystem::create_directory(rootOnly);
+  ::chmod(shared.c_str(), 01777);
+  ::chmod(rootOnly.c_str(), 0700);
+  writeFile(rootOnly + "/kept.dif", "root's own");
+  auto plant = [&](const std::string& path, uid_t owner, mode_t mode) {
+    writeFile(path, "planted");
+    ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  };
+
+  // Replacing a file that stands in the folder.
+  struct FileCase {
+    const char* what;
+    uid_t folderOwner, fileOwner;
+    mode_t folderMode;
+    bool replaced;
+  } files[] = {
+      {"another user's file in a shared folder", 0, kOther, 01777, false},
+      {"the user's own file in a shared folder", 0, 0, 01777, true},
+      {"the folder owner's file in its shared folder", kOther, kOther, 01777, true},
+      {"another user's file in a folder that is not shared", 0, kOther, 0755, true},
+  };
+  for (const FileCase& c : files) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    const std::string target = shared + "/secret.dif";
+    plant(target, c.fileOwner, 0666);
+    std::string err;
+    EXPECT_EQ(replaceFile(target, "the user's data", &err), c.replaced) << err;
+    if (c.replaced) {
+      EXPECT_EQ(readFile(target), "the user's data");
+    } else {
+      EXPECT_EQ(err, "a file that another user put in a shared folder; not replaced");
+      EXPECT_EQ(readFile(target), "planted");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared),
+                            std::filesystem::directory_iterator()), 1);  // no temporary
+    std::filesystem::remove(target);
+  }
+  ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+
+  // A folder link in the path: for the export, the folder's creation and the log.
+  const std::string out = shared + "/out";
+  for (uid_t linkOwner : {kOther, uid_t{0}}) {
+    const bool followed = linkOwner == 0;
+    SCOPED_TRACE(followed ? "the user's own folder link" : "another user's folder link");
+    std::filesystem::remove(out);
+    std::filesystem::create_directory_symlink(rootOnly, out);
+    ASSERT_EQ(::lchown(out.c_str(), linkOwner, linkOwner), 0);
+    std::string err;
+    EXPECT_EQ(replaceFile(out + "/kept.dif", "the user's data", &err), followed) << err;
+    EXPECT_EQ(readFile(rootOnly + "/kept.dif"), followed ? "the user's data" : "root's own");
+    EXPECT_EQ(createDirectories(out + "/sub/folder", &err), followed) << err;
+    EXPECT_EQ(pathExists(rootOnly + "/sub/folder"), followed);
+    InputFile log;
+    EXPECT_EQ(openLog(out + "/kept.dif", &log, &err), followed) << err;
+    if (!followed) {
+      EXPECT_EQ(err, "a link that another user put in a shared folder; not followed");
+    }
+    writeFile(rootOnly + "/kept.dif", "root's own");
+  }
+  std::filesystem::remove(out);
+
+  // The clean-up: another user's unheld temporary stays, the user's own goes.
+  const std::string theirs = shared + "/" + temporaryPrefix("a.dif") + "theirs";
+  const std::string mine = shared + "/" + temporaryPrefix("b.dif") + "mine00";
+  plant(theirs, kOther, 0600);
+  plant(mine, 0, 0600);
+  std::string err;
+  ASSERT_TRUE(replaceFile(shared + "/c.dif", "done", &err)) << err;
+  EXPECT_TRUE(pathExists(theirs));
+  EXPECT_FALSE(pathExists(mine));
+}
+#endif
+
 #ifdef _WIN32  // Windows only: the console's interrupt handler
 // Ctrl-C in the middle of an export: the temporary goes when its handle closes (at the latest
 // when the program ends); the destination is untouched. A committed export is never touched.
