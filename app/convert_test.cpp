@@ -14,7 +14,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "file_system.h"
+#include "atomic_output_file.h"
+#include "folders.h"
 
 #include "../tests/test_support.h"
 

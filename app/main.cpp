@@ -9,7 +9,8 @@
 #include <new>
 
 #include "qt_user_interface.h"
-#include "file_system.h"
+#include "interrupts.h"
+#include "program_environment.h"
 #include "paths.h"
 #include "program_flow.h"
 #include "settings_location.h"

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "file_system.h"
+#include "program_environment.h"
 #include "program_flow.h"
 #include "settings_location.h"
 #include "win32_user_interface.h"

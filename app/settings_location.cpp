@@ -1,6 +1,7 @@
 #include "settings_location.h"
 
-#include "file_system.h"
+#include "folders.h"
+#include "program_environment.h"
 #include "paths.h"
 
 namespace quorvel {

@@ -12,7 +12,7 @@
 #include "bench_files.h"
 #include "channel_settings.h"
 #include "dif_export.h"
-#include "file_system.h"
+#include "input_file.h"
 #include "generate_log.h"
 #include "log_reader.h"
 

@@ -2,7 +2,8 @@
 
 #include <new>
 
-#include "file_system.h"
+#include "file_identity.h"
+#include "input_file.h"
 #include "log_survey.h"
 #include "out_of_memory.h"
 #include "paths.h"

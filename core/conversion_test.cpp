@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "channel_settings.h"
-#include "file_system.h"
+#include "file_identity.h"
 #include "../tests/test_support.h"
 
 namespace quorvel {

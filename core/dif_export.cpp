@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "file_system.h"
+#include "atomic_output_file.h"
+#include "file_identity.h"
+#include "folders.h"
 #include "log_reader.h"
 #include "numbers.h"
 #include "one_line.h"

@@ -6,7 +6,7 @@
 #include <locale>
 
 #include "channel_settings.h"
-#include "file_system.h"
+#include "input_file.h"
 #include "log_reader.h"
 #include "../tests/test_support.h"
 

@@ -1,4 +1,11 @@
-#include "file_system.h"
+#include "atomic_output_file.h"
+#include "error_text.h"
+#include "file_identity.h"
+#include "folders.h"
+#include "input_file.h"
+#include "interrupts.h"
+#include "program_environment.h"
+#include "settings_hold.h"
 #include "log_reader.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "fault_seams.h"
-#include "file_system.h"
+#include "file_identity.h"
+#include "input_file.h"
+#include "memory_prefault.h"
 #include "out_of_memory.h"
 #include "threads.h"
 #include "utf8.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "file_system.h"
+#include "input_file.h"
 #include "../tests/test_support.h"
 
 namespace quorvel {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "file_system.h"
+#include "input_file.h"
 #include "row_format.h"
 
 namespace quorvel {

@@ -10,7 +10,8 @@
 
 #include "channel_table.h"
 #include "fault_seams.h"
-#include "file_system.h"
+#include "file_identity.h"
+#include "input_file.h"
 #include "log_reader.h"
 
 namespace quorvel {

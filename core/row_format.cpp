@@ -9,7 +9,7 @@
 #endif
 
 #include "channel_table.h"
-#include "file_system.h"
+#include "atomic_output_file.h"
 #include "numbers.h"
 
 namespace quorvel {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "file_system.h"
+#include "atomic_output_file.h"
 #include "out_of_memory.h"
 #include "thread_annotations.h"
 #include "threads.h"

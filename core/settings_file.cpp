@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "atomic_output_file.h"
+#include "folders.h"
 #include "one_line.h"
 #include "paths.h"
 #include "utf8.h"

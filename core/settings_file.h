@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "file_system.h"
+#include "input_file.h"
+#include "settings_hold.h"
 
 namespace quorvel {
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <system_error>
 
-#include "file_system.h"
+#include "interrupts.h"
 
 namespace quorvel {
 

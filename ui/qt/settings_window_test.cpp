@@ -17,7 +17,7 @@
 
 #include "channel_settings.h"
 #include "conversion.h"
-#include "file_system.h"
+#include "file_identity.h"
 #include "../tests/fake_dialogs.h"
 #include "../tests/test_support.h"
 

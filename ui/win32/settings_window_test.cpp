@@ -13,7 +13,8 @@
 
 #include "channel_settings.h"
 #include "conversion.h"
-#include "file_system.h"
+#include "atomic_output_file.h"
+#include "folders.h"
 #include "program_flow.h"
 #include "win32_user_interface.h"
 #include "windows_text.h"

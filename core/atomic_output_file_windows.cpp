@@ -1,0 +1,145 @@
+// Files replaced whole through a temporary (atomic_output_file.h), on Windows.
+#include "atomic_output_file.h"
+
+#include <atomic>
+#include <new>
+
+#include "path_resolution.h"
+#include "windows_files.h"
+
+namespace quorvel {
+
+namespace {
+
+std::atomic<unsigned> temporaryCounter{0};
+
+// Removes the temporaries in folder that a killed program left, whatever their destination.
+// A live writer has its temporary open without delete sharing, so only stale ones can be
+// deleted.
+void removeStaleTemporaries(const std::string& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(widen(folder + "\\.quorvel-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string entry = narrow(found.cFileName);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isOurTemporary(entry)) {
+      std::wstring path = widen(folder + "\\" + entry);
+      ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!::DeleteFileW(path.c_str())) ::SetFileAttributesW(path.c_str(), found.dwFileAttributes);
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
+}  // namespace
+
+AtomicOutputFile::~AtomicOutputFile() { abandon(); }
+
+bool AtomicOutputFile::create(const std::string& path, std::string* err) {
+  abandon();
+  if (!resolvePath(path, &target_, err)) return false;
+  DWORD attributes = ::GetFileAttributesW(widen(target_).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      (attributes & FILE_ATTRIBUTE_READONLY)) {
+    if (err) *err = "the file is read-only";
+    return false;
+  }
+  const std::string folder = folderOf(target_);
+  const size_t slash = target_.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  removeStaleTemporaries(folder);
+  // Six characters after the prefix, as the stale-temporary rule expects: a mix of the
+  // process and a count, retried on a clash.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (int round = 0; handle == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS && round < 64;
+       ++round) {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    unsigned value = ::GetCurrentProcessId() * 2654435761u + temporaryCounter++ * 40503u;
+    std::string suffix(6, '0');
+    for (char& c : suffix) {
+      c = kDigits[value % 36];
+      value /= 36;
+    }
+    temporary_ = folder + "\\" + temporaryPrefix(name) + suffix;
+    // DELETE: the interrupt handler marks it for deletion through this handle.
+    handle = ::CreateFileW(widen(temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) error = ::GetLastError();
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    setError(err, error);
+    temporary_.clear();
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  interruptSlot_ = registerTemporary(handle);
+  return true;
+}
+
+bool AtomicOutputFile::write(const char* data, size_t size, std::string* err) {
+  while (size > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(handleOf(handle_), data, chunkOf(size), &written, nullptr)) {
+      setError(err, ::GetLastError());
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool AtomicOutputFile::commit(std::string* err) {
+  // Made first: running out of memory here leaves the temporary to the destructor's abandon().
+  const std::wstring temporary = widen(temporary_);
+  const std::wstring target = widen(target_);
+  bool ok = ::FlushFileBuffers(handleOf(handle_)) != 0;
+  if (!ok) setError(err, ::GetLastError());
+  // Forgotten by the interrupt handler before the rename: it must never delete the export.
+  unregisterTemporary(interruptSlot_);
+  interruptSlot_ = -1;
+  ::CloseHandle(handleOf(handle_));
+  handle_ = -1;
+  if (ok) {
+    ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!::MoveFileExW(temporary.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      setError(err, ::GetLastError());
+      ok = false;
+    }
+  }
+  if (!ok) {
+    abandon();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void AtomicOutputFile::abandon() {
+  unregisterTemporary(interruptSlot_);
+  interruptSlot_ = -1;
+  if (handle_ != -1) ::CloseHandle(handleOf(handle_));
+  handle_ = -1;
+  if (!temporary_.empty()) {
+    try {
+      ::DeleteFileW(widen(temporary_).c_str());
+    } catch (const std::bad_alloc&) {
+      // No memory for its wide name: the next export into the folder removes it as stale.
+    }
+  }
+  temporary_.clear();
+}
+
+bool replaceHeldFile(InputFile* held, const std::string& path, std::string_view content,
+                     std::string* err) {
+  AtomicOutputFile file;
+  bool written = file.create(path, err) && file.write(content.data(), content.size(), err);
+  // Windows cannot rename over a file that is open: release it only now, with the new
+  // content complete beside it.
+  held->close();
+  return written && file.commit(err);
+}
+
+}  // namespace quorvel

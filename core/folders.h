@@ -1,0 +1,26 @@
+// Folders: whether something is there, making them, and the per-user configuration folder.
+// Twins: folders_posix.cpp, folders_windows.cpp.
+#pragma once
+
+#include <string>
+
+namespace quorvel {
+
+// Whether a file or folder exists at path.
+bool pathExists(const std::string& path);
+
+// Whether a folder exists at path (links followed).
+bool isFolder(const std::string& path);
+
+// Creates the folder and its missing parents, following links as path_resolution.h says.
+// Returns false with *err on failure.
+bool createDirectories(const std::string& path, std::string* err);
+
+// Whether the current user may create files in the folder.
+bool isFolderWritable(const std::string& folder);
+
+// The folder for per-user configuration: $XDG_CONFIG_HOME, else $HOME/.config (POSIX);
+// %APPDATA% (Windows). Empty when the environment names none.
+std::string userConfigFolder();
+
+}  // namespace quorvel

@@ -1,0 +1,29 @@
+// Signals (POSIX) and console events (Windows) that end the program: the temporaries being
+// written are removed first, so an interrupted export leaves nothing behind. Twins:
+// interrupts_posix.cpp, interrupts_windows.cpp.
+#pragma once
+
+#include <functional>
+
+namespace quorvel {
+
+// Runs start with SIGINT, SIGTERM, SIGHUP and SIGXCPU held back on the calling thread, and
+// lets them through again afterwards (POSIX): a thread that start makes inherits them held
+// back for good. Windows: runs start.
+void runWithInterruptsDeferred(const std::function<void()>& start);
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGXCPU (a limit on CPU time) first remove the
+// temporaries being written, then end the program as the signal would (exit status 128 +
+// signal), and SIGXFSZ (a limit on file size) ignored, so that such a write fails in words.
+// Windows: Ctrl-C, Ctrl-Break and a closed console mark them for deletion, and the program
+// ends as an interrupted one (STATUS_CONTROL_C_EXIT). A killed program's temporaries are
+// removed by the next export or settings save into the same folder.
+void removeTemporariesOnInterrupt();
+
+#ifdef _WIN32
+// What the console's interrupt handler does for event (CTRL_C_EVENT, ...), without the
+// program ending: for tests. Returns whether the event counts as handled (never).
+bool interruptNowForTests(unsigned event);
+#endif
+
+}  // namespace quorvel

@@ -1,0 +1,19 @@
+// The running program's surroundings: its own file, its arguments, its terminal. Twins:
+// program_environment_posix.cpp, program_environment_windows.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// The full path of the running program's own executable. Returns false with *err on failure.
+bool programPath(std::string* path, std::string* err);
+
+// The program's arguments (without its name) as UTF-8, whatever the platform's encoding.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// Whether the standard error stream is a terminal (for progress output).
+bool standardErrorIsTerminal();
+
+}  // namespace quorvel

@@ -1,0 +1,42 @@
+// The running program's surroundings (program_environment.h), on Windows.
+#include "program_environment.h"
+
+#include "windows_files.h"  // windows.h, before the headers that need it
+
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+namespace quorvel {
+
+bool programPath(std::string* path, std::string* err) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) {
+      setError(err, ::GetLastError());
+      return false;
+    }
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      *path = narrow(buffer);
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool standardErrorIsTerminal() { return ::_isatty(_fileno(stderr)) != 0; }
+
+std::vector<std::string> commandLineArguments(int, char**) {
+  // The narrow argv is in the ANSI code page; the wide command line holds every path exactly.
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(narrow(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
+}
+
+}  // namespace quorvel
