@@ -131,16 +131,20 @@ ConversionFailure convertCounted(ProgramState& state, InputFile& file,
 }  // namespace
 
 bool readLogFile(ProgramState& state, std::string* err, const FaultSeams* seams) {
-  InputFile file;
-  if (!openLog(state.logPath, &file, err)) return false;
-  return readWhole(file, state, seams, err);
+  return unlessOutOfMemory(err, [&] {
+    InputFile file;
+    if (!openLog(state.logPath, &file, err)) return false;
+    return readWhole(file, state, seams, err);
+  });
 }
 
 bool exportLog(ProgramState& state, const ProgressCallback& progress, std::string* err) {
-  deriveLabels(state.channelTable, state.log.fieldCount);
-  setExportPath(state);
-  return writeExport(state.logPath, state.exportPath, state.channelTable, state.log.fieldCount,
-                     state.log.dataRows, progress, err);
+  return unlessOutOfMemory(err, [&] {
+    deriveLabels(state.channelTable, state.log.fieldCount);
+    setExportPath(state);
+    return writeExport(state.logPath, state.exportPath, state.channelTable, state.log.fieldCount,
+                       state.log.dataRows, progress, err);
+  });
 }
 
 ConversionFailure convertLogFile(ProgramState& state, const PrepareExport& prepare,

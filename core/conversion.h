@@ -21,11 +21,13 @@ inline constexpr int kReadAttempts = 3;
 // Opens the log at state.logPath, reads it into state (names of its channels included) and
 // closes it. A log that changes while it is read (as far as its size and times tell) is read
 // again, up to kReadAttempts times in all, with the channel table as it was before. Returns
-// false with *err (the reason; kLogChanged when it never held still) when it cannot be read.
+// false with *err (the reason; kLogChanged when it never held still; "not enough memory")
+// when it cannot be read.
 bool readLogFile(ProgramState& state, std::string* err, const FaultSeams* seams = nullptr);
 
 // Derives the label of every entry in use, sets state.exportPath when it is empty (beside the
-// log) and writes the export. Returns false with *err (the reason) on failure.
+// log) and writes the export. Returns false with *err (the reason; "not enough memory") on
+// failure.
 bool exportLog(ProgramState& state, const ProgressCallback& progress, std::string* err);
 
 // Called by convertLogFile once the log's header has been read (fieldCount, headerLine and
