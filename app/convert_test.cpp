@@ -537,19 +537,14 @@ TEST(ConvertProgram, AnInterruptedExportLeavesNothingBehind) {
 // output folder is not followed; the rest of the run goes on.
 TEST(ConvertProgram, WhatAnotherUserPlantsInASharedFolderTakesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "files owned by another user need root to make";
-  constexpr uid_t kOther = 65534;  // nobody
+  constexpr uid_t kOther = quorvel::testing::kOtherUser;
+  const quorvel::testing::SharedAndPrivateFolders folders;
+  const std::string& sticky = folders.shared;
+  const std::string& rootOnly = folders.rootOnly;
+  ASSERT_TRUE(quorvel::testing::plantFile(sticky + "/secret.csv",
+                                          readFile(kData + "/three_channels.csv"), 0, 0600));
+  ASSERT_TRUE(quorvel::testing::plantFile(sticky + "/secret.dif", "planted", kOther, 0666));
   TempDir dir;
-  const std::string sticky = dir.file("sticky");
-  const std::string rootOnly = dir.file("root-only");
-  std::filesystem::create_directory(sticky);
-  std::filesystem::create_directory(rootOnly);
-  ::chmod(sticky.c_str(), 01777);
-  ::chmod(rootOnly.c_str(), 0700);
-  writeFile(sticky + "/secret.csv", readFile(kData + "/three_channels.csv"));
-  ::chmod((sticky + "/secret.csv").c_str(), 0600);
-  writeFile(sticky + "/secret.dif", "planted");
-  ASSERT_EQ(::chown((sticky + "/secret.dif").c_str(), kOther, kOther), 0);
-  ::chmod((sticky + "/secret.dif").c_str(), 0666);
   const std::string log = copyOfLog(dir);
 
   ProgramRun planted = runConvert({"-q", "--no-settings", sticky + "/secret.csv", log});

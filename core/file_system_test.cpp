@@ -282,14 +282,10 @@ TEST(AtomicOutputFile, StaleTemporariesGoLiveOnesAndOthersFilesStay) {
 // user's own link, and one in a folder that is not shared, are followed as before.
 TEST(AtomicOutputFile, ALinkPlantedInASharedFolderIsNotFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "making a link owned by another user needs root";
-  TempDir dir;
-  const std::string shared = dir.file("shared");
-  const std::string home = dir.file("home");
-  std::filesystem::create_directory(shared);
-  std::filesystem::create_directory(home);
-  ::chmod(shared.c_str(), 01777);
-  const std::string victim = home + "/precious.txt";
-  constexpr uid_t kOtherUser = 65534;  // nobody
+  const quorvel::testing::SharedAndPrivateFolders folders;
+  const std::string& shared = folders.shared;
+  const std::string victim = folders.rootOnly + "/precious.txt";
+  constexpr uid_t kOtherUser = quorvel::testing::kOtherUser;
   struct Case {
     const char* what;
     mode_t folderMode;
@@ -330,19 +326,13 @@ TEST(AtomicOutputFile, ALinkPlantedInASharedFolderIsNotFollowed) {
 // of a path, and the clean-up there takes only the user's own temporaries.
 TEST(SharedFolders, WhatAnotherUserPlantsIsNeitherWrittenNorFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "files owned by another user need root to make";
-  constexpr uid_t kOther = 65534;  // nobody
-  TempDir dir;
-  const std::string shared = dir.file("shared");
-  const std::string rootOnly = dir.file("private");
-  std::filesystem::create_directory(shared);
-  std::filesystem::create_directory(rootOnly);
-  ::chmod(shared.c_str(), 01777);
-  ::chmod(rootOnly.c_str(), 0700);
+  constexpr uid_t kOther = quorvel::testing::kOtherUser;
+  const quorvel::testing::SharedAndPrivateFolders folders;
+  const std::string& shared = folders.shared;
+  const std::string& rootOnly = folders.rootOnly;
   writeFile(rootOnly + "/kept.dif", "root's own");
   auto plant = [&](const std::string& path, uid_t owner, mode_t mode) {
-    writeFile(path, "planted");
-    ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(quorvel::testing::plantFile(path, "planted", owner, mode));
   };
 
   // Replacing a file that stands in the folder.

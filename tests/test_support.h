@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -95,6 +96,32 @@ inline std::string readFile(const std::string& path) {
 }
 
 #ifndef _WIN32
+// A user who owns nothing of ours ("nobody"), for files and links that another user planted.
+constexpr uid_t kOtherUser = 65534;
+
+// Two folders side by side in a fresh one: `shared`, sticky and writable by all as /tmp is,
+// where another user may plant files and links, and `rootOnly`, which only its owner may
+// enter.
+struct SharedAndPrivateFolders {
+  SharedAndPrivateFolders() {
+    std::filesystem::create_directory(shared);
+    std::filesystem::create_directory(rootOnly);
+    ::chmod(shared.c_str(), 01777);
+    ::chmod(rootOnly.c_str(), 0700);
+  }
+  TempDir dir;
+  const std::string shared = dir.file("shared");
+  const std::string rootOnly = dir.file("private");
+};
+
+// A file with content at path, given to owner with mode, as another user would plant it.
+// Returns whether it could be given away (root only).
+inline bool plantFile(const std::string& path, const std::string& content, uid_t owner,
+                      mode_t mode) {
+  writeFile(path, content);
+  return ::chown(path.c_str(), owner, owner) == 0 && ::chmod(path.c_str(), mode) == 0;
+}
+
 // Runs work in a child process whose files may not grow beyond limit bytes, so that writes
 // fail for real (EFBIG, as on a full disk). Gives the child's exit code: work's result.
 inline int runWithFileSizeLimit(rlim_t limit, const std::function<int()>& work) {
