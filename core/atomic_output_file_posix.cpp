@@ -5,6 +5,7 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "path_resolution.h"
 #include "posix_files.h"
@@ -36,21 +37,22 @@ void removeStaleTemporaries(const std::string& folder) {
   struct stat folderInfo;
   if (::stat(folder.c_str(), &folderInfo) != 0) return;
   const bool shared = isSharedFolder(folderInfo);
-  DIR* listing = ::opendir(folder.c_str());
+  // Closed on every way out: running out of memory for a name must not leak the listing.
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
   if (!listing) return;
-  while (const dirent* entry = ::readdir(listing)) {
+  while (const dirent* entry = ::readdir(listing.get())) {
     if (!isOurTemporary(entry->d_name)) continue;
     std::string path = folder + "/" + entry->d_name;
     int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0) continue;
     struct stat info;
     if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) &&
-        (!shared || info.st_uid == ::geteuid()) && lockExclusive(handle, /*wait=*/false) == LockOutcome::kLocked &&
+        (!shared || info.st_uid == ::geteuid()) &&
+        lockExclusive(handle, /*wait=*/false) == LockOutcome::kLocked &&
         namesOpenFile(path, handle))
       ::unlink(path.c_str());
     ::close(handle);
   }
-  ::closedir(listing);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "atomic_output_file.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 
 #include "path_resolution.h"
@@ -18,8 +19,13 @@ std::atomic<unsigned> temporaryCounter{0};
 // deleted.
 void removeStaleTemporaries(const std::string& folder) {
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(widen(folder + "\\.quorvel-*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  // Closed on every way out: running out of memory for a name must not leak the search.
+  std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> search(
+      ::FindFirstFileW(widen(folder + "\\.quorvel-*").c_str(), &found), ::FindClose);
+  if (search.get() == INVALID_HANDLE_VALUE) {
+    search.release();
+    return;
+  }
   do {
     std::string entry = narrow(found.cFileName);
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isOurTemporary(entry)) {
@@ -27,8 +33,7 @@ void removeStaleTemporaries(const std::string& folder) {
       ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
       if (!::DeleteFileW(path.c_str())) ::SetFileAttributesW(path.c_str(), found.dwFileAttributes);
     }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  } while (::FindNextFileW(search.get(), &found));
 }
 
 }  // namespace
