@@ -18,7 +18,8 @@ void runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   state.logPath = state.batchLogs.front();  // the first is shown; the others follow on Convert
 
   std::string err;
-  if (!readLogFile(state, &err)) {
+  // Read once, keeping no rows: Convert reads each log again, as quorvel-convert does.
+  if (!surveyLogFile(state, &err)) {
     ui.showError("The log " + state.logPath + " could not be read: " + err);
     return;
   }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+#include "channel_settings.h"
+#include "conversion.h"
 #include "user_interface.h"
 #include "window_model.h"
 #include "../tests/test_support.h"
@@ -154,6 +156,54 @@ TEST(ProgramFlow, ConvertExportsAndTheNextLogStartsWithTheChoices) {
   ProgramState next;
   runProgram(next, ui, dir.file("quorvel.ini"));
   EXPECT_EQ(shown, "Oil - Temp");
+}
+
+// The window holds no rows of its log (it counts them), and its Convert writes what
+// quorvel-convert writes for the log with the settings the window then saves.
+TEST(ProgramFlow, TheWindowHoldsNoRowsAndConvertsAsTheConverterDoes) {
+  TempDir dir;
+  std::string log = "\"Time\",\"AFR\",\"RPM\",\"AFR\"\n";
+  for (int i = 0; i < 5000; ++i)
+    log += "12:00:" + std::to_string(10 + i % 40) + ".5," + std::to_string(i) + ",3500,14.1\n";
+  writeFile(dir.file("run.csv"), log + "end\n");
+  ScriptedUserInterface ui;
+  ui.logsToChoose = {dir.file("run.csv")};
+  ui.colorToChoose = 255;
+  size_t rowsHeld = 1;
+  int32_t rowsCounted = 0;
+  ProgramState state;
+  ui.inWindow = [&](WindowModel& model, ScriptedUserInterface& window) {
+    rowsHeld = state.log.dataRows.size();
+    rowsCounted = model.progressMaximum();
+    model.checkBoxClicked(2, false);
+    model.swatchClicked(3);
+    window.texts[nameFieldId(1)] = "Mixture";
+    model.convert();
+  };
+  runProgram(state, ui, dir.file("quorvel.ini"));
+  EXPECT_EQ(rowsHeld, 0u);
+  EXPECT_EQ(rowsCounted, 5000);
+  ASSERT_TRUE(ui.errors.empty()) << ui.errors.front();
+
+  // The converter's way with the saved settings.
+  SettingsFile settings;
+  settings.open(dir.file("quorvel.ini"), /*forWriting=*/false);
+  ProgramState converter;
+  applyChannelDefaults(converter.channelTable);
+  converter.logPath = dir.file("run.csv");
+  converter.exportPath = dir.file("converter.dif");
+  std::string err;
+  ASSERT_EQ(convertLogFile(converter,
+                           [&](ProgramState& read, std::string*) {
+                             applyChannelSettings(settings, read.channelTable, read.log.fieldCount);
+                             return true;
+                           },
+                           nullptr, &err),
+            ConversionFailure::kNone)
+      << err;
+  const std::string bytes = readFile(dir.file("run.dif"));
+  EXPECT_NE(bytes.find("\"Mixture\""), std::string::npos);
+  EXPECT_TRUE(bytes == readFile(dir.file("converter.dif")));
 }
 
 // Several logs, chosen together or named at the start: the first is shown, one "Convert"

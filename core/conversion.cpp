@@ -47,7 +47,10 @@ bool readWhole(InputFile& file, ProgramState& state, const FaultSeams* seams, st
     state.channelTable = before;
     if (!readLog(file, state.log, state.channelTable, err, seams)) return false;
     if (!logState(file, active, &end, err)) return false;
-    if (end == start) return true;
+    if (end == start) {
+      state.logRows = state.log.dataRows.size();
+      return true;
+    }
   }
   state.log = LogData();
   if (err) *err = kLogChanged;
@@ -135,6 +138,30 @@ bool readLogFile(ProgramState& state, std::string* err, const FaultSeams* seams)
     InputFile file;
     if (!openLog(state.logPath, &file, err)) return false;
     return readWhole(file, state, seams, err);
+  });
+}
+
+bool surveyLogFile(ProgramState& state, std::string* err, const FaultSeams* seams) {
+  return unlessOutOfMemory(err, [&] {
+    InputFile file;
+    if (!openLog(state.logPath, &file, err)) return false;
+    const ChannelTable before = state.channelTable;
+    const FaultSeams none;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+      state.log = LogData();
+      state.channelTable = before;
+      LogSurvey survey;
+      if (surveyLog(file, state.log, state.channelTable, LogRowsTuning().readBlock,
+                    seams ? *seams : none, &survey, err)) {
+        state.logRows = survey.rows;
+        return true;
+      }
+      if (!survey.changed) return false;
+    }
+    state.log = LogData();
+    state.channelTable = before;
+    if (err) *err = kLogChanged;
+    return false;
   });
 }
 

@@ -18,12 +18,21 @@ namespace quorvel {
 // How often a log that changes while it is read is read again before it is given up.
 inline constexpr int kReadAttempts = 3;
 
-// Opens the log at state.logPath, reads it into state (names of its channels included) and
-// closes it. A log that changes while it is read (as far as its size and times tell) is read
+// Opens the log at state.logPath, reads it into state (names of its channels included, and
+// state.logRows) and closes it. A log that changes while it is read (as far as its size and times tell) is read
 // again, up to kReadAttempts times in all, with the channel table as it was before. Returns
 // false with *err (the reason; kLogChanged when it never held still; "not enough memory")
 // when it cannot be read.
 bool readLogFile(ProgramState& state, std::string* err, const FaultSeams* seams = nullptr);
+
+// The window's first look at the log at state.logPath: opens it, reads it once as the
+// converter's first reading does (log_survey.h) and closes it, keeping no rows: the header to
+// state.log (dataRows stays empty), the channel names to state.channelTable, the data rows'
+// number to state.logRows. Memory: one read block and the longest line, whatever the log's
+// size. A log that changes while it is read is read again (kReadAttempts in all), with the
+// channel table as it was before. Returns false with *err (the reason; kLogChanged; "not
+// enough memory") when it cannot be read.
+bool surveyLogFile(ProgramState& state, std::string* err, const FaultSeams* seams = nullptr);
 
 // Derives the label of every entry in use, sets state.exportPath when it is empty (beside the
 // log) and writes the export. Returns false with *err (the reason; "not enough memory") on

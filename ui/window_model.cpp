@@ -96,9 +96,7 @@ int32_t progressMaximumFor(size_t rows) {
   return static_cast<int32_t>(std::min<size_t>(rows, std::numeric_limits<int32_t>::max()));
 }
 
-int32_t WindowModel::progressMaximum() const {
-  return progressMaximumFor(state_.log.dataRows.size());
-}
+int32_t WindowModel::progressMaximum() const { return progressMaximumFor(state_.logRows); }
 
 void WindowModel::showAll() {
   for (int n = 1; n <= channelRows(); ++n) view_.showChannel(n, state_.channelTable[n]);
@@ -125,8 +123,49 @@ void WindowModel::reset() {
   for (int n = 1; n <= channelRows(); ++n) view_.showChannel(n, state_.channelTable[n]);
 }
 
-bool WindowModel::exportShowingProgress(ProgramState& state, std::string* err) {
-  return exportLog(state, [this](int32_t rows) { view_.setProgress(rows); }, err);
+std::string WindowModel::convertOne(size_t index, const std::string& counted) {
+  const std::string& path = index < state_.batchLogs.size() ? state_.batchLogs[index]
+                                                            : state_.logPath;
+  const bool first = index == 0;
+  ProgramState request;
+  request.logPath = path;
+  request.exportPath = exportPathFor(path);
+  request.channelTable = state_.channelTable;
+  // Once the log's header is read again: it must be the header the window shows; then the
+  // window's choices, channel by channel position, as the saved settings give them.
+  std::string refusal;
+  auto prepare = [&](ProgramState& read, std::string* why) {
+    if (read.log.headerFound != state_.log.headerFound ||
+        read.log.headerLine != state_.log.headerLine) {
+      *why = first ? "changed since it was opened; open it again"
+                   : "its channels differ from the first log's; open it on its own";
+      refusal = *why;
+      return false;
+    }
+    read.channelTable = state_.channelTable;
+    return true;
+  };
+  bool statusShown = first && counted.empty();  // a single log: the status bar is as built
+  auto progress = [&](int32_t rows, size_t expected) {
+    if (!statusShown) {
+      view_.showStatus(counted, progressMaximumFor(expected));
+      statusShown = true;
+    }
+    view_.setProgress(rows);
+  };
+  if (!statusShown) {
+    // The first log's rows were counted when it was opened; another's when it is read.
+    view_.showStatus(counted, first ? progressMaximum() : 0);
+    statusShown = first;
+  }
+  std::string err;
+  switch (convertLogFile(request, prepare, progress, &err)) {
+    case ConversionFailure::kNone: return {};
+    case ConversionFailure::kPrepare: return refusal.empty() ? err : refusal;
+    case ConversionFailure::kLog: return "could not be read: " + err;
+    case ConversionFailure::kExport: break;
+  }
+  return "the export " + request.exportPath + " could not be written: " + err;
 }
 
 std::vector<std::string> WindowModel::convertBatch() {
@@ -138,35 +177,10 @@ std::vector<std::string> WindowModel::convertBatch() {
     const std::string name = filePart(logs[i]);
     const std::string counted =
         name + " (" + std::to_string(i + 1) + " of " + std::to_string(logs.size()) + ")";
-    std::string err;
-    if (i == 0) {
-      view_.showStatus(counted, progressMaximum());
-      if (!exportShowingProgress(state_, &err)) {
-        failures.push_back(name + ": the export " + state_.exportPath + " could not be written: " + err);
-        continue;
-      }
-    } else {
-      // Read only now, and let go of before the next: one log in memory at a time.
-      ProgramState other;
-      other.logPath = logs[i];
-      other.channelTable = state_.channelTable;
-      view_.showStatus(counted, 0);
-      if (!readLogFile(other, &err)) {
-        failures.push_back(name + ": could not be read: " + err);
-        continue;
-      }
-      if (other.log.headerFound != state_.log.headerFound ||
-          other.log.headerLine != state_.log.headerLine) {
-        failures.push_back(name + ": its channels differ from the first log's; open it on its own");
-        continue;
-      }
-      // The window's choices, channel by channel position, as the saved settings give them.
-      other.channelTable = state_.channelTable;
-      view_.showStatus(counted, progressMaximumFor(other.log.dataRows.size()));
-      if (!exportShowingProgress(other, &err)) {
-        failures.push_back(name + ": the export " + other.exportPath + " could not be written: " + err);
-        continue;
-      }
+    const std::string failure = convertOne(i, counted);
+    if (!failure.empty()) {
+      failures.push_back(name + ": " + failure);
+      continue;
     }
     converted_[i] = true;
   }
@@ -183,6 +197,7 @@ void WindowModel::convert() {
     state_.channelTable[n].name = oneLine(view_.editText(nameFieldId(n)));
     state_.channelTable[n].unit = oneLine(view_.editText(unitFieldId(n)));
   }
+  deriveLabels(state_.channelTable, state_.log.fieldCount);
   std::string message;
   if (state_.batchLogs.size() > 1) {
     const std::vector<std::string> failures = convertBatch();
@@ -193,13 +208,15 @@ void WindowModel::convert() {
     message = failures.size() == 1 ? "This log was not converted:" : "These logs were not converted:";
     for (const std::string& failure : failures) message += "\n" + failure;
   } else {
-    std::string err;
-    if (exportShowingProgress(state_, &err)) {
+    const std::string failure = convertOne(0, {});
+    if (failure.empty()) {
       // Input stays shut out: the close request ends the loop, whatever else is queued.
       view_.requestClose();
       return;
     }
-    message = "The export " + state_.exportPath + " could not be written: " + err;
+    // "The export PATH could not be written: ...", or "The log PATH could not be read: ...".
+    message = failure.rfind("the export ", 0) == 0 ? "T" + failure.substr(1)
+                                                   : "The log " + state_.logPath + " " + failure;
   }
   // The input queued meanwhile is dropped; then the window takes input again, so the user can
   // fix the cause and convert again, or close it.

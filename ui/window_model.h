@@ -134,7 +134,8 @@ class WindowModel {
   int channelRows() const;
   // The file name the status bar shows.
   std::string statusFileName() const;
-  // The indicator's maximum: the number of data rows (capped to 32 bits).
+  // The indicator's maximum: the number of data rows counted when the log was opened (capped
+  // to 32 bits).
   int32_t progressMaximum() const;
 
   // Shows every row from the table (when the window is built).
@@ -147,13 +148,15 @@ class WindowModel {
   // "Reset": the defaults, and the header's names, shown again.
   void reset();
   // "Convert": no more input; the typed texts (one line each) into the table, the export, then
-  // the close request. A failed export is shown, the progress goes back to 0 and the window
-  // takes input again.
+  // the close request. Each export is quorvel-convert's: the log read again (counted, then
+  // streamed, in bounded memory) and written with the window's table; a log whose header
+  // changed since it was opened is not converted. A failure is shown, the progress goes back
+  // to 0 and the window takes input again.
   //
-  // With several logs (state.batchLogs), each log not yet converted is read in its turn (one
-  // in memory at a time) and exported beside itself with the window's table, while the
-  // status bar shows "NAME (i of n)" and the indicator runs for that log; a log whose header
-  // line differs from the first log's is not converted. The close request follows when every
+  // With several logs (state.batchLogs), each log not yet converted is converted in its turn
+  // beside itself with the window's table, while the status bar shows "NAME (i of n)" and
+  // the indicator runs for that log; a log whose header line differs from the first log's is
+  // not converted. The close request follows when every
   // log is converted; otherwise one message names each log left with its reason, the window
   // takes input again, and the next "Convert" converts only those.
   void convert();
@@ -163,11 +166,15 @@ class WindowModel {
   bool inputClosed() const { return inputClosed_; }
 
  private:
-  // The logs of the batch from the second on: read, checked and exported one by one. Returns
-  // the reasons of those that failed ("NAME: reason").
+  // The logs of the batch not yet converted, one by one. Returns the reasons of those that
+  // failed ("NAME: reason").
   std::vector<std::string> convertBatch();
-  // The export of the log in state, its progress shown. False with *err.
-  bool exportShowingProgress(ProgramState& state, std::string* err);
+  // Log index of the batch (0: the log shown) converted as quorvel-convert converts it (count,
+  // then stream), with the window's table, its progress shown; counted ("NAME (i of n)") is
+  // shown in the status bar, unless empty (a single log). Returns the reason it failed ("the
+  // export PATH could not be written: ...", "could not be read: ...", "its channels differ
+  // ...", "changed since it was opened; ..."), or nothing.
+  std::string convertOne(size_t index, const std::string& counted);
 
   ProgramState& state_;
   WindowView& view_;

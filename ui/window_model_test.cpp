@@ -225,6 +225,19 @@ TEST(WindowModel, AFailedExportIsShownAndTheWindowTakesInputAgain) {
   EXPECT_EQ(on.state.channelTable[1].enabled, 0);
 }
 
+// A log whose header changed after it was opened is not converted with the window's choices,
+// which were made for other channels: it is named, and the window takes input again.
+TEST(WindowModel, ALogWhoseHeaderChangedSinceOpeningIsNotConverted) {
+  ModelOnLog on(logHeader(3) + "12:00:00.000,1,2\nz\n");
+  writeFile(on.state.logPath, logHeader(4) + "12:00:00.000,1,2,3\nz\n");
+  on.model.convert();
+  EXPECT_EQ(on.view.closeRequests, 0);
+  EXPECT_EQ(on.view.errors, std::vector<std::string>{"The log " + on.state.logPath +
+                                                     " changed since it was opened; open it again"});
+  EXPECT_FALSE(on.model.inputClosed());
+  EXPECT_EQ(on.dir.entries(), std::vector<std::string>{"log.csv"});
+}
+
 TEST(WindowModel, StatusBarShowsTheFileNameAndCountsTheRows) {
   std::string log = logHeader(2);
   for (int i = 0; i <= 250; ++i) log += "12:00:00.000,1\n";

@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <limits>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -111,6 +113,9 @@ bool SettingsWindow::build() {
         // No inner margins beyond the frame, as the Windows edit has: "Lambda" shows whole in
         // the 50-pixel unit field.
         edit->setTextMargins(-1, 0, -1, 0);
+        // Names and units of any length (a log's header may hold a long one): an edit cut at
+        // its default 32,767 characters would cut what the export writes.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         (entry.id == nameFieldId(n) ? names_ : units_)[n] = edit;
         widget = edit;
         break;

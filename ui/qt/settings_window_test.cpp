@@ -234,6 +234,20 @@ class SettingsWindowTest : public QObject {
     QVERIFY(bytes.find("\"Oil__Temp (\xC2\xB0" "C)\"") != std::string::npos);
   }
 
+  // A name far longer than an edit field's usual limit (a log's header may hold one) reaches
+  // the export whole.
+  void aVeryLongNameReachesTheExportWhole() {
+    const std::string longName(40000, 'n');
+    WindowOnLog on("\"Time\",\"" + longName + "\"\n12:00:00.000,1\nz\n");
+    auto& [dir, state, dialogs, window] = on;
+    QVERIFY(window.build());
+    QCOMPARE(static_cast<QLineEdit*>(window.control(111))->text().size(), 40000);
+    QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QVERIFY(dialogs.errors.empty());
+    QCOMPARE(state.channelTable[1].name.size(), size_t{40000});
+    QVERIFY(readFile(dir.file("log.dif")).find("\"" + longName + "\"") != std::string::npos);
+  }
+
   void statusBarShowsFileNameAndProgress() {
     std::string log = logHeader(2);
     for (int i = 0; i <= 250; ++i) log += "12:00:00.000,1\n";

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     window.showStatus("run 3.csv (3 of 12)", 1000);
     window.statusBar().progress()->setValue(560);
   } else {
-    window.statusBar().setProgress(static_cast<int32_t>(state.log.dataRows.size()));
+    window.statusBar().setProgress(static_cast<int32_t>(state.logRows));
   }
   return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

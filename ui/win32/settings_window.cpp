@@ -204,9 +204,13 @@ void SettingsWindow::createControls() {
         style |= WS_TABSTOP | BS_PUSHBUTTON;
         break;
     }
-    ::CreateWindowExW(exStyle, className, widen(entry.caption).c_str(), style, 0, 0, 0, 0,
-                      window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance,
-                      nullptr);
+    HWND created = ::CreateWindowExW(exStyle, className, widen(entry.caption).c_str(), style, 0, 0,
+                                     0, 0, window_,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
+                                     instance, nullptr);
+    // Names and units of any length: an edit cut at its default 32,767 characters would cut
+    // what the export writes (0: the largest limit there is).
+    if (entry.kind == ControlKind::kEdit) ::SendMessageW(created, EM_SETLIMITTEXT, 0, 0);
   }
 }
 

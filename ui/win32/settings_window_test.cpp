@@ -288,6 +288,21 @@ TEST(Win32Window, TextsAreTakenAsTypedOnOneLine) {
             std::string::npos);
 }
 
+// A name far longer than an edit control's usual limit, entered as typing or a paste enters
+// it, reaches the export whole.
+TEST(Win32Window, AVeryLongTypedNameReachesTheExportWhole) {
+  WindowOnLog on(logHeader(3, "\r\n") + "12:00:00.000,1,2\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  const std::string longName(40000, 'n');
+  HWND name = on.window.control(112);
+  ::SetWindowTextW(name, L"");
+  ::SendMessageW(name, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(widen(longName).c_str()));
+  EXPECT_EQ(::GetWindowTextLengthW(name), 40000);
+  ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  EXPECT_EQ(on.state.channelTable[2].name, longName);
+  EXPECT_NE(readFile(on.dir.file("log.dif")).find("\"" + longName + "\""), std::string::npos);
+}
+
 // A log whose name is not ASCII opens, converts, and its name shows in the status bar.
 TEST(Win32Window, ANonAsciiLogNameOpensConvertsAndIsShown) {
   const std::string name = "caf\xC3\xA9 \xE2\x82\xAC 7.csv";
