@@ -172,6 +172,7 @@ bool convertOne(const std::string& logPath, const ConvertOptions& options, bool 
       return true;
     case ConversionFailure::kLog:
     case ConversionFailure::kPrepare:
+    case ConversionFailure::kStopped:  // never asked for here
       report(logPath, err);
       return false;
     case ConversionFailure::kExport:

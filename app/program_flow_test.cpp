@@ -12,6 +12,7 @@
 #include "conversion.h"
 #include "user_interface.h"
 #include "window_model.h"
+#include "../tests/model_pump.h"
 #include "../tests/test_support.h"
 
 namespace quorvel {
@@ -41,6 +42,7 @@ class ScriptedUserInterface : public UserInterface, public WindowView {
     WindowModel model(state, *this);
     model.showAll();
     if (inWindow) inWindow(model, *this);
+    pump.pump(model);  // a Convert's news, until it has ended
     return true;
   }
 
@@ -54,6 +56,8 @@ class ScriptedUserInterface : public UserInterface, public WindowView {
   void showStatus(const std::string&, int32_t) override {}
   void dropQueuedInput() override {}
   void requestClose() override { closeRequested = true; }
+  void wake() override { pump.wake(); }
+  quorvel::testing::ModelPump pump;
 };
 
 const std::string kLog = "\"Time\",\"AFR\",\"RPM\",\"AFR\"\r\n12:00:00.000,1,2,3\r\nz\r\n";

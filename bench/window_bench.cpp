@@ -1,6 +1,7 @@
 // The window's costs on a 1,000,000-row nine-channel log (run offscreen): how long the window
-// takes to appear beside reading the log, and "Convert" in the window (export with the
-// progress bar painting) beside the same export without a window, as quorvel-convert runs it.
+// takes to appear beside its one reading of the log (rows counted, none kept), and "Convert"
+// in the window (the conversion on its worker, the progress bar painting) beside the same
+// conversion without a window, as quorvel-convert runs it.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -19,6 +20,12 @@ namespace {
 
 double milliseconds(QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
 
+// Presses "Convert" and lets the window's loop run until the conversion has ended.
+void convertInWindow(quorvel::SettingsWindow& window) {
+  QTest::mouseClick(window.control(140), Qt::LeftButton);
+  while (window.converting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 }  // namespace
 
 // Twelve logs from one "Convert": the window built on the first, then every export written, as
@@ -29,13 +36,13 @@ double convertBatch(const std::vector<std::string>& logs, quorvel::SilentQtUserI
   state.logPath = logs.front();
   state.batchLogs = logs;
   std::string err;
-  quorvel::readLogFile(state, &err);
+  quorvel::surveyLogFile(state, &err);
   quorvel::SettingsWindow window(state, dialogs);
   window.build();
   QCoreApplication::processEvents();
   QElapsedTimer timer;
   timer.start();
-  QTest::mouseClick(window.control(140), Qt::LeftButton);
+  convertInWindow(window);
   return milliseconds(timer);
 }
 
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
     std::string err;
     QElapsedTimer timer;
     timer.start();
-    quorvel::readLogFile(state, &err);
+    quorvel::surveyLogFile(state, &err);
     read += milliseconds(timer);
     quorvel::SettingsWindow window(state, dialogs);
     window.build();
@@ -64,16 +71,19 @@ int main(int argc, char** argv) {
     appear += milliseconds(timer);
 
     timer.restart();
-    quorvel::exportLog(state, nullptr, &err);
+    quorvel::ProgramState converter;
+    quorvel::applyChannelDefaults(converter.channelTable);
+    converter.logPath = log;
+    quorvel::convertLogFile(converter, nullptr, nullptr, &err);
     plainExport += milliseconds(timer);
     timer.restart();
-    QTest::mouseClick(window.control(140), Qt::LeftButton);
+    convertInWindow(window);
     windowExport += milliseconds(timer);
   }
   std::filesystem::remove(std::filesystem::path(log).replace_extension(".dif"));  // beside it
   std::printf("read log          %8.1f ms\n", read / kRuns);
   std::printf("window appears    %8.1f ms  (%.2f x reading)\n", appear / kRuns, appear / read);
-  std::printf("export, no window %8.1f ms\n", plainExport / kRuns);
+  std::printf("convert, no window %8.1f ms\n", plainExport / kRuns);
   std::printf("Convert in window %8.1f ms  (%.2f x)\n", windowExport / kRuns,
               windowExport / plainExport);
   if (arguments.size() > 2) {

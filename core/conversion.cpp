@@ -25,6 +25,7 @@ ProgressCallback rowsProgress(const ConversionProgress& progress, size_t expecte
 PipelineTuning pipelineTuning(const ConversionTuning& tuning) {
   PipelineTuning pipeline = tuning.pipeline;
   pipeline.seams = tuning.seams;
+  pipeline.stop = tuning.stop;
   return pipeline;
 }
 
@@ -97,14 +98,14 @@ ConversionFailure convertCounted(ProgramState& state, InputFile& file,
     state.exportPath = initialExportPath;
     LogSurvey survey;
     if (!surveyLog(file, state.log, state.channelTable, tuning.rows.readBlock, tuning.seams,
-                   &survey, err)) {
+                   &survey, err, tuning.stop)) {
       if (survey.changed) continue;
       return ConversionFailure::kLog;
     }
     if (prepare && !prepare(state, err)) return ConversionFailure::kPrepare;
     deriveLabels(state.channelTable, state.log.fieldCount);
     setExportPath(state);
-    LogRows rows(file, state.log, survey, tuning.rows, tuning.seams);
+    LogRows rows(file, state.log, survey, tuning.rows, tuning.seams, tuning.stop);
     // Kept only when the file is still as the survey found it.
     auto unchanged = [&] {
       FileState now;
@@ -195,6 +196,11 @@ ConversionFailure convertLogFile(ProgramState& state, const PrepareExport& prepa
     return outOfMemoryIn(err);
   } catch (const std::length_error&) {
     return outOfMemoryIn(err);
+  }
+  // Whatever failed once a stop was asked for failed because of it.
+  if (failure != ConversionFailure::kNone && tuning.stop && tuning.stop->load()) {
+    if (err) *err = kStopped;
+    return ConversionFailure::kStopped;
   }
   return failure;
 }

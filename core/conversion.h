@@ -2,6 +2,7 @@
 // same bytes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,7 @@ enum class ConversionFailure {
              // (*err about state.logPath)
   kPrepare,  // prepare refused (its *err)
   kExport,   // the export could not be written (*err about state.exportPath)
+  kStopped,  // tuning.stop was set: nothing written, an earlier export as it was (kStopped)
 };
 
 // How convertLogFile shares out its work; the bytes never depend on it.
@@ -63,6 +65,9 @@ struct ConversionTuning {
   LogRowsTuning rows;             // how such a log is read and cut into runs
   PipelineTuning pipeline;        // how many threads format and read ahead
   FaultSeams seams;               // for tests: thread starts and reads that fail
+  // Set from another thread (may be null; the window's close): the conversion ends at the
+  // next block or run with kStopped, its export abandoned.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // For the command-line converter: reads the log at state.logPath and writes its export, the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,35 @@ std::vector<std::pair<const char*, ConversionTuning>> bothWays() {
   ConversionTuning whole;
   whole.streamFrom = uint64_t{1} << 40;
   return {{"counted, then streamed", counted}, {"read whole", whole}};
+}
+
+// A stop asked for from another thread (the window closing) ends the conversion at its next
+// block or run, whenever it comes: nothing is written, an earlier export stays as it was.
+TEST(ConvertLogFile, AStopEndsTheConversionAndKeepsTheEarlierExport) {
+  TempDir dir;
+  writeFile(dir.file("log.csv"), numberedLog("\"T\",\"A\",\"B\"\n", 3000));
+  for (auto [way, tuning] : bothWays()) {
+    for (const char* when : {"before", "while read", "while written"}) {
+      SCOPED_TRACE(std::string(way) + ", stopped " + when);
+      writeFile(dir.file("log.dif"), "earlier export");
+      std::atomic<bool> stop{std::string(when) == "before"};
+      tuning.stop = &stop;
+      int reads = 0;
+      tuning.seams.read = [&] {
+        if (++reads == 1 && std::string(when) == "while read") stop = true;
+        return true;
+      };
+      ConversionProgress progress = [&](int32_t rows, size_t) {
+        if (rows >= 1000 && std::string(when) == "while written") stop = true;
+      };
+      ProgramState state = stateFor(dir.file("log.csv"));
+      std::string err;
+      EXPECT_EQ(convertLogFile(state, nullptr, progress, &err, tuning), ConversionFailure::kStopped);
+      EXPECT_EQ(err, kStopped);
+      EXPECT_TRUE(readFile(dir.file("log.dif")) == "earlier export") << "the export was replaced";
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
+    }
+  }
 }
 
 // A destination that is a folder is known before the log is read: not a byte of it is.

@@ -17,6 +17,8 @@ struct FileState;
 
 // Why a log is not converted after it changed under every reading of it.
 inline constexpr char kLogChanged[] = "the log changed while it was read";
+// Why a conversion ended when it was asked to stop (the window closed meanwhile).
+inline constexpr char kStopped[] = "the conversion was stopped";
 
 // The log as read.
 struct LogData {

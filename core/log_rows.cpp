@@ -8,9 +8,10 @@
 namespace quorvel {
 
 LogRows::LogRows(InputFile& file, const LogData& surveyed, const LogSurvey& survey,
-                 const LogRowsTuning& tuning, const FaultSeams& seams)
+                 const LogRowsTuning& tuning, const FaultSeams& seams,
+                 const std::atomic<bool>* stop)
     : file_(file), surveyed_(surveyed), survey_(survey), tuning_(tuning),
-      seams_(seams), reader_(log_, names_) {}
+      seams_(seams), stop_(stop), reader_(log_, names_) {}
 
 RowSource::Result LogRows::fail(bool changed, const std::string& why, std::string* err) {
   changed_ = changed;
@@ -56,6 +57,7 @@ RowSource::Result LogRows::next(RowStore& buffer, RowRun* run, std::string* err)
       finished_ = true;
       continue;
     }
+    if (stop_ && stop_->load(std::memory_order_relaxed)) return fail(false, kStopped, err);
     if (block_.empty()) block_.resize(std::max<size_t>(tuning_.readBlock, 1));
     size_t got = 0;
     std::string why;

@@ -4,6 +4,7 @@
 // the same start time and the same bytes (their hash), whatever the file's times say.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,8 +32,11 @@ class LogRows : public RowSource {
   // Reads file from its first byte on (readAt). surveyed: the header the survey found
   // (headerFound, headerLine); survey: the rows it counted, the start time and the bytes'
   // hash.
+  // stop (may be null; set from another thread) ends the reading at the next block
+  // (kStopped).
   LogRows(InputFile& file, const LogData& surveyed, const LogSurvey& survey,
-          const LogRowsTuning& tuning, const FaultSeams& seams);
+          const LogRowsTuning& tuning, const FaultSeams& seams,
+          const std::atomic<bool>* stop = nullptr);
   LogRows(const LogRows&) = delete;
   LogRows& operator=(const LogRows&) = delete;
 
@@ -53,6 +57,7 @@ class LogRows : public RowSource {
   const LogSurvey& survey_;
   const LogRowsTuning tuning_;
   const FaultSeams& seams_;
+  const std::atomic<bool>* const stop_;
   LogData log_;          // this reading's header, and the reader's work space for rows
   ChannelTable names_{}; // the names this reading finds (not used: the survey's stand)
   LogReader reader_;

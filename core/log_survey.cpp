@@ -9,7 +9,8 @@
 namespace quorvel {
 
 bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t readBlock,
-               const FaultSeams& seams, LogSurvey* survey, std::string* err) {
+               const FaultSeams& seams, LogSurvey* survey, std::string* err,
+               const std::atomic<bool>* stop) {
   return unlessOutOfMemory(err, [&] {
     *survey = LogSurvey();
     if (!logState(file, seams, &survey->file, err)) return false;
@@ -22,6 +23,10 @@ bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t
     uint64_t at = 0;
     for (;;) {
       size_t got = 0;
+      if (stop && stop->load(std::memory_order_relaxed)) {
+        if (err) *err = kStopped;
+        return false;
+      }
       if (!readLogBlock(file, at, block.data(), block.size(), &got, seams, err)) return false;
       if (got == 0) break;
       at += got;

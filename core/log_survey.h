@@ -4,6 +4,7 @@
 // changed meanwhile. Memory: one read block and the longest line.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,9 +29,11 @@ struct LogSurvey {
 // blocks of readBlock bytes, with the rules of LogReader: the header to log (headerLine,
 // fieldCount, headerFound; log.dataRows stays empty) and the channel names to channelTable,
 // and the rest to *survey (the file's state as seams.fileState lets it be seen). Returns false with *err when a read fails, when the file changed
-// while it was read (kLogChanged, and survey->changed), or when memory runs out ("not
-// enough memory").
+// while it was read (kLogChanged, and survey->changed), when memory runs out ("not enough
+// memory"), or when stop (may be null; set from another thread) is set before a block is read
+// (kStopped).
 bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t readBlock,
-               const FaultSeams& seams, LogSurvey* survey, std::string* err);
+               const FaultSeams& seams, LogSurvey* survey, std::string* err,
+               const std::atomic<bool>* stop = nullptr);
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "atomic_output_file.h"
+#include "log_reader.h"
 #include "out_of_memory.h"
 #include "thread_annotations.h"
 #include "threads.h"
@@ -49,9 +50,9 @@ bool guarded(Thrown* thrown, Step&& step) noexcept {
 class Pipeline {
  public:
   Pipeline(AtomicOutputFile& file, RowSource& source, const RowFormatter& formatter,
-           const ProgressCallback& progress, size_t slots)
+           const ProgressCallback& progress, size_t slots, const std::atomic<bool>* stop)
       : file_(file), source_(source), formatter_(formatter), progress_(progress),
-        slots_(std::max<size_t>(slots, 1)), formatted_(slots_.size(), false) {}
+        stop_(stop), slots_(std::max<size_t>(slots, 1)), formatted_(slots_.size(), false) {}
 
   ~Pipeline() {
     {
@@ -111,6 +112,8 @@ class Pipeline {
 
   Task choose(bool writer) REQUIRES(mutex_) {
     assert(written_ <= formatTaken_ && formatTaken_ <= read_ && read_ <= written_ + slots_.size());
+    if (stop_ && stop_->load(std::memory_order_relaxed))
+      fail(RowsFailure::kSource, Thrown::kNothing, kStopped);
     if (failure_ != RowsFailure::kNone || stopping_) return Task::kDone;
     const bool canWrite = written_ < formatTaken_ && formatted_[indexOf(written_)];
     const bool canFormat = formatTaken_ < read_;
@@ -229,6 +232,7 @@ class Pipeline {
   RowSource& source_;
   const RowFormatter& formatter_;
   const ProgressCallback& progress_;
+  const std::atomic<bool>* const stop_;  // set from outside: the run ends
   std::vector<Slot> slots_;  // each slot's buffers: see the ring's rules in the header
   std::vector<std::thread> helpers_;  // the calling thread's alone
 
@@ -266,7 +270,7 @@ RowsFailure writeRows(AtomicOutputFile& file, RowSource& source, const RowFormat
   *rows = 0;
   RowsFailure failure;
   {
-    Pipeline pipeline(file, source, formatter, progress, tuning.runsInFlight);
+    Pipeline pipeline(file, source, formatter, progress, tuning.runsInFlight, tuning.stop);
     pipeline.startHelpers(helpers, tuning.seams);
     failure = pipeline.run(rows, err);
   }

@@ -15,6 +15,7 @@
 // with no helper at all it reads, formats and writes every run itself: the same bytes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,9 @@ struct PipelineTuning {
   size_t runsInFlight = 8;  // runs read, formatted or waiting to be written, at most
   size_t storedRunRows = 16384;  // rows per run when the rows are all in memory
   FaultSeams seams;  // for tests: thread starts that fail
+  // Set from another thread (may be null): the run stops before its next step, as kSource
+  // with kStopped.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 inline constexpr int kMostHelpers = 3;

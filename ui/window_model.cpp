@@ -6,6 +6,7 @@
 #include "conversion.h"
 #include "log_reader.h"
 #include "one_line.h"
+#include "out_of_memory.h"
 #include "paths.h"
 #include "version.h"
 
@@ -123,103 +124,86 @@ void WindowModel::reset() {
   for (int n = 1; n <= channelRows(); ++n) view_.showChannel(n, state_.channelTable[n]);
 }
 
-std::string WindowModel::convertOne(size_t index, const std::string& counted) {
-  const std::string& path = index < state_.batchLogs.size() ? state_.batchLogs[index]
-                                                            : state_.logPath;
-  const bool first = index == 0;
-  ProgramState request;
-  request.logPath = path;
-  request.exportPath = exportPathFor(path);
-  request.channelTable = state_.channelTable;
-  // Once the log's header is read again: it must be the header the window shows; then the
-  // window's choices, channel by channel position, as the saved settings give them.
-  std::string refusal;
-  auto prepare = [&](ProgramState& read, std::string* why) {
-    if (read.log.headerFound != state_.log.headerFound ||
-        read.log.headerLine != state_.log.headerLine) {
-      *why = first ? "changed since it was opened; open it again"
-                   : "its channels differ from the first log's; open it on its own";
-      refusal = *why;
-      return false;
-    }
-    read.channelTable = state_.channelTable;
-    return true;
-  };
-  bool statusShown = first && counted.empty();  // a single log: the status bar is as built
-  auto progress = [&](int32_t rows, size_t expected) {
-    if (!statusShown) {
-      view_.showStatus(counted, progressMaximumFor(expected));
-      statusShown = true;
-    }
-    view_.setProgress(rows);
-  };
-  if (!statusShown) {
-    // The first log's rows were counted when it was opened; another's when it is read.
-    view_.showStatus(counted, first ? progressMaximum() : 0);
-    statusShown = first;
-  }
-  std::string err;
-  switch (convertLogFile(request, prepare, progress, &err)) {
-    case ConversionFailure::kNone: return {};
-    case ConversionFailure::kPrepare: return refusal.empty() ? err : refusal;
-    case ConversionFailure::kLog: return "could not be read: " + err;
-    case ConversionFailure::kExport: break;
-  }
-  return "the export " + request.exportPath + " could not be written: " + err;
-}
+WindowModel::WindowModel(ProgramState& state, WindowView& view)
+    : state_(state), view_(view), conversion_([&view] { view.wake(); }) {}
 
-std::vector<std::string> WindowModel::convertBatch() {
-  const std::vector<std::string>& logs = state_.batchLogs;
-  if (converted_.size() != logs.size()) converted_.assign(logs.size(), false);
-  std::vector<std::string> failures;
-  for (size_t i = 0; i < logs.size(); ++i) {
-    if (converted_[i]) continue;
-    const std::string name = filePart(logs[i]);
-    const std::string counted =
-        name + " (" + std::to_string(i + 1) + " of " + std::to_string(logs.size()) + ")";
-    const std::string failure = convertOne(i, counted);
-    if (!failure.empty()) {
-      failures.push_back(name + ": " + failure);
-      continue;
-    }
-    converted_[i] = true;
-  }
-  view_.showStatus(statusFileName(), progressMaximum());
-  return failures;
-}
+WindowModel::~WindowModel() = default;
 
 void WindowModel::convert() {
   if (inputClosed_) return;
-  // Clicks and keys queued while the export runs must not change what is then saved, nor
-  // press Convert a second time.
+  // Clicks and keys made while the logs are converted must not change what is then saved,
+  // nor press Convert a second time.
   inputClosed_ = true;
   for (int n = 1; n <= channelRows(); ++n) {
     state_.channelTable[n].name = oneLine(view_.editText(nameFieldId(n)));
     state_.channelTable[n].unit = oneLine(view_.editText(unitFieldId(n)));
   }
   deriveLabels(state_.channelTable, state_.log.fieldCount);
-  std::string message;
-  if (state_.batchLogs.size() > 1) {
-    const std::vector<std::string> failures = convertBatch();
-    if (failures.empty()) {
-      view_.requestClose();
-      return;
-    }
-    message = failures.size() == 1 ? "This log was not converted:" : "These logs were not converted:";
-    for (const std::string& failure : failures) message += "\n" + failure;
-  } else {
-    const std::string failure = convertOne(0, {});
-    if (failure.empty()) {
-      // Input stays shut out: the close request ends the loop, whatever else is queued.
-      view_.requestClose();
-      return;
-    }
-    // "The export PATH could not be written: ...", or "The log PATH could not be read: ...".
-    message = failure.rfind("the export ", 0) == 0 ? "T" + failure.substr(1)
-                                                   : "The log " + state_.logPath + " " + failure;
+  BatchJob job;
+  job.logs = state_.batchLogs.size() > 1 ? state_.batchLogs
+                                         : std::vector<std::string>{state_.logPath};
+  if (converted_.size() != job.logs.size()) converted_.assign(job.logs.size(), false);
+  for (size_t i = 0; i < job.logs.size(); ++i)
+    if (!converted_[i]) job.pending.push_back(i);
+  job.table = state_.channelTable;
+  job.headerFound = state_.log.headerFound;
+  job.headerLine = state_.log.headerLine;
+  job.firstMaximum = progressMaximum();
+  job.showNames = job.logs.size() > 1;
+  failures_.clear();
+  stopped_ = false;
+  conversion_.start(std::move(job));
+}
+
+void WindowModel::takeNews() {
+  if (!conversion_.running()) return;
+  BatchNews news = conversion_.take();
+  if (news.statusChanged) view_.showStatus(news.status, news.maximum);
+  if (news.progressChanged) view_.setProgress(news.rows);
+  // The window may have closed meanwhile (a close handled while it painted): then the news
+  // of a stopped conversion is dropped.
+  if (stopped_) return;
+  for (auto& [index, reason] : news.outcomes) {
+    if (reason.empty())
+      converted_[index] = true;
+    else
+      failures_.emplace_back(index, std::move(reason));
   }
-  // The input queued meanwhile is dropped; then the window takes input again, so the user can
-  // fix the cause and convert again, or close it.
+  if (news.finished) finishConverting();
+}
+
+void WindowModel::stopConverting() {
+  if (conversion_.running()) stopped_ = true;
+  conversion_.stop();
+}
+
+void WindowModel::finishConverting() {
+  const bool batch = state_.batchLogs.size() > 1;
+  // A log the worker could not get to (it ran out of memory between logs) is not converted.
+  for (size_t i = 0; i < converted_.size(); ++i) {
+    bool reported = false;
+    for (const auto& failure : failures_) reported = reported || failure.first == i;
+    if (!converted_[i] && !reported) failures_.emplace_back(i, kNotEnoughMemory);
+  }
+  if (batch) view_.showStatus(statusFileName(), progressMaximum());
+  if (failures_.empty()) {
+    // Input stays shut out: the close request ends the loop, whatever else is queued.
+    view_.requestClose();
+    return;
+  }
+  std::string message;
+  if (batch) {
+    message = failures_.size() == 1 ? "This log was not converted:" : "These logs were not converted:";
+    for (const auto& [index, reason] : failures_)
+      message += "\n" + filePart(state_.batchLogs[index]) + ": " + reason;
+  } else {
+    // "The export PATH could not be written: ...", or "The log PATH could not be read: ...".
+    const std::string& reason = failures_.front().second;
+    message = reason.rfind("the export ", 0) == 0 ? "T" + reason.substr(1)
+                                                  : "The log " + state_.logPath + " " + reason;
+  }
+  // Input made meanwhile is dropped; then the window takes input again, so the user can fix
+  // the cause and convert again, or close it.
   view_.dropQueuedInput();
   inputClosed_ = false;
   view_.setProgress(0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_conversion.h"
 #include "program_state.h"
 
 namespace quorvel {
@@ -123,12 +124,19 @@ class WindowView {
   virtual void dropQueuedInput() = 0;
   // Posts the close request to the window's own queue.
   virtual void requestClose() = 0;
+  // Asks the window to call WindowModel::takeNews() soon, on its own thread. Called on the
+  // conversion's worker thread: safe from any thread, and never waits.
+  virtual void wake() = 0;
 };
 
 // The event rules, the same in every window.
 class WindowModel {
  public:
-  WindowModel(ProgramState& state, WindowView& view) : state_(state), view_(view) {}
+  WindowModel(ProgramState& state, WindowView& view);
+  // Stops a conversion in progress and waits for its worker.
+  ~WindowModel();
+  WindowModel(const WindowModel&) = delete;
+  WindowModel& operator=(const WindowModel&) = delete;
 
   // The number of channel rows: channels 1 .. fieldCount - 1, at most nine.
   int channelRows() const;
@@ -147,39 +155,44 @@ class WindowModel {
   void swatchClicked(int n);
   // "Reset": the defaults, and the header's names, shown again.
   void reset();
-  // "Convert": no more input; the typed texts (one line each) into the table, the export, then
-  // the close request. Each export is quorvel-convert's: the log read again (counted, then
-  // streamed, in bounded memory) and written with the window's table; a log whose header
-  // changed since it was opened is not converted. A failure is shown, the progress goes back
-  // to 0 and the window takes input again.
+  // "Convert": no more input; the typed texts (one line each) into the table, then the logs
+  // are converted off the window's thread (batch_conversion.h), each exactly as
+  // quorvel-convert converts it (read again, counted, then streamed) with the window's table;
+  // a log whose header changed since it was opened is not converted. The window keeps
+  // answering meanwhile: takeNews() shows the progress and, at the end, requests the close,
+  // or shows the failures (the progress back at 0, input let in again).
   //
   // With several logs (state.batchLogs), each log not yet converted is converted in its turn
-  // beside itself with the window's table, while the status bar shows "NAME (i of n)" and
-  // the indicator runs for that log; a log whose header line differs from the first log's is
-  // not converted. The close request follows when every
-  // log is converted; otherwise one message names each log left with its reason, the window
-  // takes input again, and the next "Convert" converts only those.
+  // beside itself, while the status bar shows "NAME (i of n)" and the indicator runs for that
+  // log; a log whose header line differs from the first log's is not converted. The close
+  // request follows when every log is converted; otherwise one message names each log left
+  // with its reason, and the next "Convert" converts only those.
   void convert();
+  // On the window's thread, when the view was woken: shows what the conversion has to tell
+  // and, once it has ended, its outcome.
+  void takeNews();
+  // Whether a conversion runs (its end not yet taken).
+  bool converting() const { return conversion_.running(); }
+  // The window is closing: a conversion in progress stops within a moment (the export being
+  // written is abandoned, the logs converted keep their exports, the rest are not touched),
+  // its worker joined before this returns. Input stays shut out.
+  void stopConverting();
 
   // Whether user input is shut out of the window: from "Convert" on, until a failed export
   // lets it in again. Windows drop every input event while it is true.
   bool inputClosed() const { return inputClosed_; }
 
  private:
-  // The logs of the batch not yet converted, one by one. Returns the reasons of those that
-  // failed ("NAME: reason").
-  std::vector<std::string> convertBatch();
-  // Log index of the batch (0: the log shown) converted as quorvel-convert converts it (count,
-  // then stream), with the window's table, its progress shown; counted ("NAME (i of n)") is
-  // shown in the status bar, unless empty (a single log). Returns the reason it failed ("the
-  // export PATH could not be written: ...", "could not be read: ...", "its channels differ
-  // ...", "changed since it was opened; ..."), or nothing.
-  std::string convertOne(size_t index, const std::string& counted);
+  // The conversion's end: the close request, or the failures shown and input let in again.
+  void finishConverting();
 
   ProgramState& state_;
   WindowView& view_;
   bool inputClosed_ = false;
   std::vector<bool> converted_;  // per log of the batch: its export is written
+  std::vector<std::pair<size_t, std::string>> failures_;  // of the conversion running
+  bool stopped_ = false;  // the conversion running was stopped: its news is dropped
+  BatchConversion conversion_;   // last: stopped and joined first
 };
 
 }  // namespace quorvel

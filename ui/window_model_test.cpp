@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <set>
 
 #include "channel_settings.h"
 #include "conversion.h"
+#include "../tests/model_pump.h"
 #include "../tests/test_support.h"
 
 namespace quorvel {
@@ -53,6 +56,8 @@ class RecordingView : public WindowView {
   void dropQueuedInput() override { dropsWhileClosed.push_back(model && model->inputClosed()); }
   const WindowModel* model = nullptr;
   void requestClose() override { ++closeRequests; }
+  void wake() override { pump.wake(); }
+  quorvel::testing::ModelPump pump;
 };
 
 // A state read from a log in a fresh folder, with the built-in defaults.
@@ -67,6 +72,12 @@ struct ModelOnLog {
     view.model = &model;
     model.showAll();
   }
+  // "Convert", and its news taken until it has ended.
+  void convert() {
+    model.convert();
+    view.pump.pump(model);
+  }
+
   TempDir dir;
   ProgramState state;
   RecordingView view;
@@ -180,7 +191,7 @@ TEST(WindowModel, ConvertTakesTheTextsExportsAndAsksToClose) {
   loadChannelSettings(settings, QUORVEL_TEST_DATA "/three_channels.ini", on.state.channelTable,
                       on.state.log.fieldCount, false);
   on.model.showAll();  // the window shows the loaded choices; Convert takes them unedited
-  on.model.convert();
+  on.convert();
   EXPECT_EQ(on.view.closeRequests, 1);
   EXPECT_TRUE(on.model.inputClosed());
   EXPECT_TRUE(on.view.dropsWhileClosed.empty());
@@ -191,7 +202,7 @@ TEST(WindowModel, ConvertTakesTheTextsExportsAndAsksToClose) {
   // From Convert on, no action changes anything: a second Convert writes nothing.
   on.model.checkBoxClicked(1, false);
   on.model.reset();
-  on.model.convert();
+  on.convert();
   EXPECT_EQ(on.state.channelTable[1].enabled, 1);
   EXPECT_EQ(on.view.closeRequests, 1);
 }
@@ -200,7 +211,7 @@ TEST(WindowModel, TypedTextsAreOneLineAndLabelsAreDerived) {
   ModelOnLog on(logHeader(3) + "12:00:00.000,1,2\nz\n");
   on.view.texts[nameFieldId(2)] = "Oil - Temp\r\n";
   on.view.texts[unitFieldId(2)] = "deg\nC";
-  on.model.convert();
+  on.convert();
   EXPECT_EQ(on.state.channelTable[2].name, "Oil - Temp  ");
   EXPECT_EQ(on.state.channelTable[2].unit, "deg C");
   EXPECT_EQ(on.state.channelTable[2].label, "Oil__Temp__");
@@ -210,7 +221,7 @@ TEST(WindowModel, TypedTextsAreOneLineAndLabelsAreDerived) {
 TEST(WindowModel, AFailedExportIsShownAndTheWindowTakesInputAgain) {
   ModelOnLog on(logHeader(2) + "1\n2\nz\n");
   std::filesystem::create_directory(on.dir.file("log.dif"));  // in the export's way
-  on.model.convert();
+  on.convert();
   EXPECT_EQ(on.view.closeRequests, 0);
   ASSERT_EQ(on.view.errors.size(), 1u);
   EXPECT_EQ(on.view.errors[0].rfind("The export " + on.dir.file("log.dif") +
@@ -230,7 +241,7 @@ TEST(WindowModel, AFailedExportIsShownAndTheWindowTakesInputAgain) {
 TEST(WindowModel, ALogWhoseHeaderChangedSinceOpeningIsNotConverted) {
   ModelOnLog on(logHeader(3) + "12:00:00.000,1,2\nz\n");
   writeFile(on.state.logPath, logHeader(4) + "12:00:00.000,1,2,3\nz\n");
-  on.model.convert();
+  on.convert();
   EXPECT_EQ(on.view.closeRequests, 0);
   EXPECT_EQ(on.view.errors, std::vector<std::string>{"The log " + on.state.logPath +
                                                      " changed since it was opened; open it again"});
@@ -345,6 +356,36 @@ std::string threeChannelLog(int rows, int first, const std::string& header = "")
   return text + "end\n";
 }
 
+// The window closing while a batch converts: the conversion stops within a moment, the log
+// being written keeps its earlier export and no temporary, the logs converted keep theirs,
+// the rest are not touched; the window's thread never waited for the conversion before.
+TEST(WindowModel, AStopDuringABatchKeepsWhatWasWrittenAndTouchesNothingElse) {
+  ModelOnLog on(threeChannelLog(100, 0), "run 1.csv");
+  writeFile(on.dir.file("run 2.csv"), threeChannelLog(400000, 2));  // long enough to be stopped
+  writeFile(on.dir.file("run 3.csv"), threeChannelLog(100, 3));
+  writeFile(on.dir.file("run 2.dif"), "earlier export");
+  on.state.batchLogs = {on.dir.file("run 1.csv"), on.dir.file("run 2.csv"), on.dir.file("run 3.csv")};
+  on.model.convert();
+  EXPECT_TRUE(on.model.converting());  // convert() returned at once
+  // Take the news, as the window's loop does, until the second log's turn has begun.
+  bool secondBegun = false;
+  for (int looks = 0; looks < 10000 && !secondBegun && on.model.converting(); ++looks) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    on.model.takeNews();
+    for (const std::string& status : on.view.statuses)
+      secondBegun = secondBegun || status.rfind("run 2.csv (2 of 3)", 0) == 0;
+  }
+  ASSERT_TRUE(secondBegun);
+  on.model.stopConverting();
+  EXPECT_FALSE(on.model.converting());
+  EXPECT_EQ(on.view.closeRequests, 0);
+  EXPECT_TRUE(on.view.errors.empty());
+  EXPECT_EQ(on.dir.entries(), (std::vector<std::string>{"run 1.csv", "run 1.dif", "run 2.csv",
+                                                        "run 2.dif", "run 3.csv"}));
+  EXPECT_EQ(readFile(on.dir.file("run 2.dif")), "earlier export");
+  EXPECT_NE(readFile(on.dir.file("run 1.dif")).find("EOD\r\n"), std::string::npos);
+}
+
 // Several logs with the first one's header: one "Convert" writes each export beside its log,
 // byte for byte what quorvel-convert writes with the settings the window then saves, while the
 // status bar names each log with its place in the batch and the bar runs for it.
@@ -355,15 +396,23 @@ TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
   on.model.checkBoxClicked(2, false);
   on.view.texts[nameFieldId(1)] = "Mixture";
   on.view.texts[unitFieldId(3)] = "bar";
-  on.model.convert();
+  on.convert();
   EXPECT_TRUE(on.view.errors.empty()) << on.view.errors.front();
   EXPECT_EQ(on.view.closeRequests, 1);
-  EXPECT_EQ(on.view.statuses, (std::vector<std::string>{"run 1.csv (1 of 3) / 250",
-                                                        "run 2.csv (2 of 3) / 0",
-                                                        "run 2.csv (2 of 3) / 200",
-                                                        "run 3.csv (3 of 3) / 0",
-                                                        "run 3.csv (3 of 3) / 300",
-                                                        "run 1.csv / 250"}));
+  // Each log named in its turn, at first without its rows, then with them once counted; the
+  // window is shown only the latest of what changed between two looks (a quick log may pass
+  // unseen), but always the last log with its rows, then the first log again.
+  const std::vector<std::string> allowed = {
+      "run 1.csv (1 of 3) / 250", "run 2.csv (2 of 3) / 0", "run 2.csv (2 of 3) / 200",
+      "run 3.csv (3 of 3) / 0",   "run 3.csv (3 of 3) / 300", "run 1.csv / 250"};
+  size_t at = 0;
+  for (const std::string& status : on.view.statuses) {
+    while (at < allowed.size() && allowed[at] != status) ++at;
+    EXPECT_LT(at, allowed.size()) << status << " shown out of its turn";
+  }
+  ASSERT_GE(on.view.statuses.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(on.view.statuses.end() - 2, on.view.statuses.end()),
+            (std::vector<std::string>{"run 3.csv (3 of 3) / 300", "run 1.csv / 250"}));
   // The settings as the window saves them on closing, then the converter with them.
   SettingsFile settings;
   const std::string settingsPath = on.dir.file("quorvel.ini");
@@ -392,7 +441,7 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
                                std::filesystem::perm_options::remove);
   for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"})
     on.state.batchLogs.push_back(on.dir.file(name));
-  on.model.convert();
+  on.convert();
   EXPECT_EQ(on.view.closeRequests, 0);
   ASSERT_EQ(on.view.errors.size(), 1u);
   EXPECT_EQ(on.view.errors[0],
@@ -411,7 +460,7 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
   std::filesystem::remove(on.dir.file("d.dif"));
   std::filesystem::permissions(on.dir.file("c.dif"), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
-  on.model.convert();
+  on.convert();
   ASSERT_EQ(on.view.errors.size(), 2u);
   EXPECT_EQ(on.view.errors[1], "This log was not converted:\n"
                                "b.csv: its channels differ from the first log's; open it on its own");
@@ -421,7 +470,7 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
 
   // b given the first log's channels: the last one converts and the window closes.
   writeFile(on.dir.file("b.csv"), threeChannelLog(10, 1));
-  on.model.convert();
+  on.convert();
   EXPECT_EQ(on.view.errors.size(), 2u);
   EXPECT_EQ(on.view.closeRequests, 1);
   EXPECT_TRUE(std::filesystem::exists(on.dir.file("b.dif")));

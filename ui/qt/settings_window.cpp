@@ -230,7 +230,14 @@ void SettingsWindow::requestClose() {
   QCoreApplication::postEvent(this, new QCloseEvent());
 }
 
+void SettingsWindow::wake() {
+  QMetaObject::invokeMethod(this, [this] { model_.takeNews(); }, Qt::QueuedConnection);
+}
+
 void SettingsWindow::closeEvent(QCloseEvent* event) {
+  // A conversion in progress stops within a moment: the export being written is abandoned,
+  // those written stay.
+  model_.stopConverting();
   // The window stays on screen, no longer answering, while the settings are saved.
   event->ignore();
   closeRequested_ = true;

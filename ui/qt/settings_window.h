@@ -57,6 +57,12 @@ class SettingsWindow : public QWidget, public WindowView {
   void dropQueuedInput() override;
   // Posts the close request to the window's own event queue.
   void requestClose() override;
+  // Queues a call of the model's takeNews() on the window's thread (from any thread); dropped
+  // with the window.
+  void wake() override;
+
+  // Whether "Convert" is converting (off the event loop).
+  bool converting() const { return model_.converting(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

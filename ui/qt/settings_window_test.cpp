@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,11 +210,11 @@ class SettingsWindowTest : public QObject {
     QVERIFY(window.build());
     QSignalSpy progress(window.statusBar().progress(), &QProgressBar::valueChanged);
     QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QCOMPARE(readFile(dir.file("three_channels.dif")), readFile(QUORVEL_TEST_DATA "/three_channels.dif"));
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.at(0).at(0).toInt(), 4);
-    QVERIFY(!window.closeRequested());  // posted, not yet taken
-    QCoreApplication::sendPostedEvents(&window);
+    QCoreApplication::sendPostedEvents(&window);  // the close request, posted
     QVERIFY(window.closeRequested());
     QVERIFY(dialogs.errors.empty());
   }
@@ -226,6 +228,7 @@ class SettingsWindowTest : public QObject {
     QTest::keyClicks(name, "Oil - Temp");
     static_cast<QLineEdit*>(window.control(122))->setText(QString::fromUtf8("\xC2\xB0" "C"));
     QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QCOMPARE(state.channelTable[2].name, std::string("Oil - Temp"));
     QCOMPARE(state.channelTable[2].label, std::string("Oil__Temp"));
     QCOMPARE(state.channelTable[0].label, std::string("Time"));
@@ -243,6 +246,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(window.build());
     QCOMPARE(static_cast<QLineEdit*>(window.control(111))->text().size(), 40000);
     QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QVERIFY(dialogs.errors.empty());
     QCOMPARE(state.channelTable[1].name.size(), size_t{40000});
     QVERIFY(readFile(dir.file("log.dif")).find("\"" + longName + "\"") != std::string::npos);
@@ -271,6 +275,7 @@ class SettingsWindowTest : public QObject {
 
     QSignalSpy progress(bar.progress(), &QProgressBar::valueChanged);
     QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     // The bar takes the export's counts (100, 200, then 250), painted at most every 30 ms
     // but always the last: it ends full.
     QVERIFY(!progress.isEmpty());
@@ -306,6 +311,7 @@ class SettingsWindowTest : public QObject {
     });
     state.channelTable[2].color = 42;
     QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QVERIFY(posted);
     // A second export would replace the file written by the first.
     FileIdentity first, after;
@@ -332,6 +338,7 @@ class SettingsWindowTest : public QObject {
     connect(static_cast<QPushButton*>(window.control(140)), &QPushButton::pressed, this,
             [&] { postClick(window.control(101)); });
     QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QCoreApplication::processEvents();
     QCOMPARE(dialogs.errors.size(), size_t{1});
     QCOMPARE(state.channelTable[1].enabled, 1);
@@ -351,6 +358,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(bar->maximum() > bar->minimum());
     QCOMPARE(bar->value(), bar->minimum());
     QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QVERIFY(bar->maximum() > bar->minimum());
     QCOMPARE(bar->value(), 0);
   }
@@ -376,6 +384,7 @@ class SettingsWindowTest : public QObject {
     static_cast<QLineEdit*>(window.control(111))->setText("Oil\nTemp");
     static_cast<QLineEdit*>(window.control(121))->setText(QString::fromUtf8("\xC2\xB0" "C\r\n"));
     QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QCOMPARE(state.channelTable[1].name, std::string("Oil Temp"));
     QCOMPARE(state.channelTable[1].unit, std::string("\xC2\xB0" "C  "));
     std::string bytes = readFile(dir.file("log.dif"));
@@ -401,6 +410,7 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(state.channelTable[2].enabled, 1);  // Reset ran
     window.control(140)->setFocus();
     QTest::keyClick(window.control(140), Qt::Key_Enter);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QVERIFY(std::filesystem::exists(dir.file("log.dif")));
   }
 
@@ -478,6 +488,40 @@ class SettingsWindowTest : public QObject {
 
   // Several logs: one click on "Convert" writes every export (the model's rules are tested
   // in window_model_test), and the status bar shows each log as the model asks.
+  // While a batch converts the window keeps answering (its status bar names the log being
+  // converted); closing it then stops the conversion within a moment: the log being written
+  // keeps its earlier export and no temporary, the converted ones keep theirs, the rest are
+  // not touched.
+  void closingDuringABatchStopsIt() {
+    std::string big = logHeader(3);
+    for (int i = 0; i < 3000000; ++i) big += "12:00:00.000,5,6\n";
+    WindowOnLog on(logHeader(3) + "12:00:00.000,1,2\nz\n", "a.csv");
+    writeFile(on.dir.file("b.csv"), big + "z\n");
+    writeFile(on.dir.file("c.csv"), logHeader(3) + "12:00:00.000,7,8\nz\n");
+    writeFile(on.dir.file("b.dif"), "earlier export");
+    on.state.batchLogs = {on.dir.file("a.csv"), on.dir.file("b.csv"), on.dir.file("c.csv")};
+    QVERIFY(on.window.build());
+    // Closed as soon as the bar runs for the second log, as a user would close it.
+    bool closing = false;
+    StatusBar& bar = on.window.statusBar();
+    connect(bar.progress(), &QProgressBar::valueChanged, this, [&] {
+      if (closing || !bar.fileName()->text().startsWith(QStringLiteral("b.csv (2 of 3)"))) return;
+      closing = true;
+      QTimer::singleShot(0, &on.window, [&] { on.window.close(); });
+    });
+    QTest::mouseClick(on.window.control(kConvertId), Qt::LeftButton);
+    QVERIFY(on.window.converting());  // the click returned at once
+    QTRY_VERIFY_WITH_TIMEOUT(on.window.closeRequested(), 20000);
+    QVERIFY(closing);
+    QVERIFY(!on.window.converting());
+    QCOMPARE(readFile(on.dir.file("b.dif")), std::string("earlier export"));
+    QVERIFY(QFile::exists(QString::fromStdString(on.dir.file("a.dif"))));
+    QVERIFY(!QFile::exists(QString::fromStdString(on.dir.file("c.dif"))));
+    QCOMPARE(QDir(QString::fromStdString(on.dir.path())).entryList(QDir::Hidden | QDir::Files).size(),
+             5);  // the three logs, a.dif and b.dif: no temporary
+    QVERIFY(on.dialogs.errors.empty());
+  }
+
   void convertWritesEveryLogOfTheBatch() {
     WindowOnLog on(logHeader(3) + "12:00:00.000,1,2\n12:00:01.000,3,4\nz\n", "a.csv");
     for (const char* name : {"b.csv", "c.csv"})
@@ -489,6 +533,7 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(on.window.statusBar().progress()->maximum(), 500);
     QCOMPARE(on.window.statusBar().progress()->value(), 0);
     QTest::mouseClick(on.window.control(kConvertId), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!on.window.converting(), 20000);  // off the event loop
     QVERIFY(on.dialogs.errors.empty());
     for (const char* name : {"a.dif", "b.dif", "c.dif"})
       QVERIFY2(QFile::exists(QString::fromStdString(on.dir.file(name))), name);
@@ -514,6 +559,7 @@ class SettingsWindowTest : public QObject {
     std::filesystem::create_directory(dir.file("log.dif"));  // in the export's way
     QVERIFY(window.build());
     QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QCoreApplication::sendPostedEvents(&window);
     QVERIFY(!window.closeRequested());
     QCOMPARE(dialogs.errors.size(), size_t{1});

@@ -19,10 +19,15 @@ constexpr int kProgressId = 201;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed, close button only
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
+// Input that reaches the controls: keys and clicks in the client area. The frame's (moving
+// the window, its close button) and the system keys (Alt+F4) are not: the window stays
+// movable and closable while it converts.
 bool isUserInput(UINT message) {
+  if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR ||
+      message == WM_SYSDEADCHAR)
+    return false;
   return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
-         message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONDBLCLK;
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
 // A 24-bit picture of side x side pixels, every pixel the colour (0x00BBGGRR; the top byte is
@@ -333,8 +338,14 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
       if (l != 0) command(LOWORD(w), HIWORD(w));
       return 0;
     case WM_CLOSE:
-      // The window stays on screen, no longer answering, while the settings are saved.
+      // A conversion in progress stops within a moment: the export being written is
+      // abandoned, those written stay. The window stays on screen, no longer answering, while
+      // the settings are saved.
+      model_.stopConverting();
       closeRequested_ = true;
+      return 0;
+    case kWakeMessage:
+      model_.takeNews();
       return 0;
     case WM_SIZE:
       return 0;  // a fixed size: layOut() places the status bar
@@ -469,5 +480,7 @@ void SettingsWindow::dropQueuedInput() {
 }
 
 void SettingsWindow::requestClose() { ::PostMessageW(window_, WM_CLOSE, 0, 0); }
+
+void SettingsWindow::wake() { ::PostMessageW(window_, kWakeMessage, 0, 0); }
 
 }  // namespace quorvel

@@ -60,6 +60,14 @@ class SettingsWindow : public WindowView {
   void dropQueuedInput() override;
   // Posts the close request (WM_CLOSE) to the window's own queue.
   void requestClose() override;
+  // Posts kWakeMessage to the window (from any thread): its procedure then takes the model's
+  // news. Dropped with the window.
+  void wake() override;
+
+  // Whether "Convert" is converting (off the message loop).
+  bool converting() const { return model_.converting(); }
+  // The message that asks the window to take the model's news.
+  static constexpr UINT kWakeMessage = WM_APP + 1;
 
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);

@@ -53,11 +53,16 @@ class ScriptedUserInterface : public Win32UserInterface {
   }
 };
 
-// Handles the messages waiting for the window, as its event loop does.
+// Handles the messages waiting for the window, as its event loop does, and, while a Convert
+// runs off the loop, those that come until it has ended.
 void pump(SettingsWindow& window) {
   MSG msg;
-  while (!window.closeRequested() && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    window.handleMessage(msg);
+  for (;;) {
+    while (!window.closeRequested() && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      window.handleMessage(msg);
+    if (window.closeRequested() || !window.converting()) return;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
 }
 
 // A window over a log read from text, with the built-in defaults, built.
@@ -282,6 +287,7 @@ TEST(Win32Window, TextsAreTakenAsTypedOnOneLine) {
   ::SetWindowTextW(on.window.control(112), widen("Oil - Temp").c_str());
   ::SetWindowTextW(on.window.control(122), widen("\xC2\xB0" "C").c_str());
   ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  pump(on.window);  // Convert runs off the message loop
   EXPECT_EQ(on.state.channelTable[2].name, "Oil - Temp");
   EXPECT_EQ(on.state.channelTable[2].label, "Oil__Temp");
   EXPECT_NE(readFile(on.dir.file("log.dif")).find("\"Oil__Temp (\xC2\xB0" "C)\""),
@@ -299,6 +305,7 @@ TEST(Win32Window, AVeryLongTypedNameReachesTheExportWhole) {
   ::SendMessageW(name, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(widen(longName).c_str()));
   EXPECT_EQ(::GetWindowTextLengthW(name), 40000);
   ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  pump(on.window);  // Convert runs off the message loop
   EXPECT_EQ(on.state.channelTable[2].name, longName);
   EXPECT_NE(readFile(on.dir.file("log.dif")).find("\"" + longName + "\""), std::string::npos);
 }
@@ -312,6 +319,7 @@ TEST(Win32Window, ANonAsciiLogNameOpensConvertsAndIsShown) {
   ::SendMessageW(on.window.statusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
   EXPECT_EQ(narrow(text), "\t" + name);
   ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  pump(on.window);  // Convert runs off the message loop
   EXPECT_TRUE(on.ui.errors.empty());
   EXPECT_TRUE(pathExists(on.dir.file("caf\xC3\xA9 \xE2\x82\xAC 7.dif")));
 }
@@ -342,6 +350,45 @@ TEST(Win32Window, ADpiChangeScalesTheLayout) {
 
 // Several logs: one click on "Convert" writes every export (the model's rules are tested in
 // window_model_test), and the status bar shows each log as the model asks.
+// While a batch converts the window keeps handling its messages (the status bar names the log
+// being converted); closing it then stops the conversion within a moment: the log being
+// written keeps its earlier export and no temporary, the converted ones keep theirs, the rest
+// are not touched.
+TEST(Win32Window, ClosingDuringABatchStopsIt) {
+  WindowOnLog on(logHeader(3, "\r\n") + "12:00:00.000,1,2\r\nz\r\n", "a.csv");
+  std::string err;
+  ASSERT_TRUE(replaceFile(on.dir.file("b.csv"),
+                          logHeader(3, "\r\n") +
+                              quorvel::testing::repeated("12:00:00.000,5,6\r\n", 3000000) + "z\r\n",
+                          &err));
+  ASSERT_TRUE(replaceFile(on.dir.file("c.csv"), logHeader(3, "\r\n") + "12:00:00.000,7,8\r\nz\r\n", &err));
+  ASSERT_TRUE(replaceFile(on.dir.file("b.dif"), "earlier export", &err));
+  on.state.batchLogs = {on.dir.file("a.csv"), on.dir.file("b.csv"), on.dir.file("c.csv")};
+  ASSERT_TRUE(on.window.build());
+  ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  EXPECT_TRUE(on.window.converting());  // the click returned at once
+  // The window's loop, until the status bar names the second log; then the window is closed.
+  bool second = false;
+  for (int rounds = 0; rounds < 2000 && !second && on.window.converting(); ++rounds) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) on.window.handleMessage(msg);
+    wchar_t text[64] = {};
+    ::SendMessageW(on.window.statusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+    second = narrow(text) == "\tb.csv (2 of 3)";
+    if (!second) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  ASSERT_TRUE(second);
+  ::SendMessageW(on.window.window(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(on.window.closeRequested());
+  EXPECT_FALSE(on.window.converting());
+  EXPECT_EQ(readFile(on.dir.file("b.dif")), "earlier export");
+  EXPECT_TRUE(pathExists(on.dir.file("a.dif")));
+  EXPECT_FALSE(pathExists(on.dir.file("c.dif")));
+  EXPECT_EQ(on.dir.entries(),
+            (std::vector<std::string>{"a.csv", "a.dif", "b.csv", "b.dif", "c.csv"}));  // no temporary
+  EXPECT_TRUE(on.ui.errors.empty());
+}
+
 TEST(Win32Window, ConvertWritesEveryLogOfTheBatch) {
   WindowOnLog on(logHeader(3, "\r\n") + "12:00:00.000,1,2\r\nz\r\n", "a.csv");
   std::string err;
@@ -355,6 +402,7 @@ TEST(Win32Window, ConvertWritesEveryLogOfTheBatch) {
   EXPECT_EQ(narrow(text), "\tb.csv (2 of 3)");
   EXPECT_EQ(::SendMessageW(on.window.progressBar(), PBM_GETRANGE, FALSE, 0), 500);
   ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  pump(on.window);  // Convert runs off the message loop
   EXPECT_TRUE(on.ui.errors.empty());
   for (const char* name : {"a.dif", "b.dif", "c.dif"}) EXPECT_TRUE(pathExists(on.dir.file(name))) << name;
   pump(on.window);

@@ -1,0 +1,140 @@
+#include "batch_conversion.h"
+
+#include <memory>
+#include <new>
+
+#include "conversion.h"
+#include "fault_seams.h"
+#include "paths.h"
+#include "threads.h"
+#include "window_model.h"
+
+namespace quorvel {
+
+BatchConversion::~BatchConversion() { stop(); }
+
+void BatchConversion::start(BatchJob job) {
+  stop_ = false;
+  running_ = true;
+  {
+    MutexLock lock(mutex_);
+    news_ = BatchNews();
+    wakePending_ = false;
+  }
+  // The job is moved into the worker; where none can be had, it runs here.
+  auto shared = std::make_shared<BatchJob>(std::move(job));
+  if (!startThread(&worker_, [this, shared] { work(*shared); }, FaultSeams(), nullptr))
+    work(*shared);
+}
+
+BatchNews BatchConversion::take() {
+  BatchNews taken;
+  {
+    MutexLock lock(mutex_);
+    std::swap(taken, news_);
+    wakePending_ = false;
+  }
+  if (taken.finished) {
+    if (worker_.joinable()) worker_.join();  // it has posted its last news: it is returning
+    running_ = false;
+  }
+  return taken;
+}
+
+void BatchConversion::stop() {
+  stop_ = true;
+  if (worker_.joinable()) worker_.join();
+  running_ = false;
+  MutexLock lock(mutex_);
+  news_ = BatchNews();
+  wakePending_ = false;
+}
+
+void BatchConversion::post(const std::function<void(BatchNews&)>& news) {
+  bool wake = false;
+  {
+    MutexLock lock(mutex_);
+    news(news_);
+    wake = !wakePending_;
+    wakePending_ = true;
+  }
+  if (wake && wake_) wake_();
+}
+
+void BatchConversion::work(const BatchJob& job) {
+  try {
+    for (size_t index : job.pending) {
+      if (stop_) break;
+      std::string reason = convertOne(job, index);
+      if (stop_) break;  // stopped meanwhile: neither converted nor failed
+      post([&](BatchNews& news) { news.outcomes.emplace_back(index, std::move(reason)); });
+    }
+  } catch (const std::bad_alloc&) {
+    // Running out of memory outside a conversion (a name, the news): the batch ends here, and
+    // the logs not reported are left as they were.
+  }
+  post([](BatchNews& news) { news.finished = true; });
+}
+
+std::string BatchConversion::convertOne(const BatchJob& job, size_t index) {
+  const std::string& path = job.logs[index];
+  const bool first = index == 0;
+  const std::string status =
+      job.showNames ? filePart(path) + " (" + std::to_string(index + 1) + " of " +
+                          std::to_string(job.logs.size()) + ")"
+                    : std::string();
+  // The first log's rows were counted when it was opened; another's when it is read.
+  bool statusShown = !job.showNames;
+  if (job.showNames) {
+    post([&](BatchNews& news) {
+      news.statusChanged = true;
+      news.status = status;
+      news.maximum = first ? job.firstMaximum : 0;
+      news.progressChanged = false;
+      news.rows = 0;
+    });
+    statusShown = first;
+  }
+  ProgramState request;
+  request.logPath = path;
+  request.exportPath = exportPathFor(path);
+  request.channelTable = job.table;
+  // Once the log's header is read again: it must be the header the window shows; then the
+  // window's choices, channel by channel position, as the saved settings give them.
+  std::string refusal;
+  auto prepare = [&](ProgramState& read, std::string* why) {
+    if (read.log.headerFound != job.headerFound || read.log.headerLine != job.headerLine) {
+      *why = first ? "changed since it was opened; open it again"
+                   : "its channels differ from the first log's; open it on its own";
+      refusal = *why;
+      return false;
+    }
+    read.channelTable = job.table;
+    return true;
+  };
+  auto progress = [&](int32_t rows, size_t expected) {
+    post([&](BatchNews& news) {
+      if (!statusShown) {
+        news.statusChanged = true;
+        news.status = status;
+        news.maximum = progressMaximumFor(expected);
+        statusShown = true;
+      }
+      news.progressChanged = true;
+      news.rows = rows;
+    });
+  };
+  ConversionTuning tuning;
+  tuning.stop = &stop_;
+  std::string err;
+  switch (convertLogFile(request, prepare, progress, &err, tuning)) {
+    case ConversionFailure::kNone: return {};
+    case ConversionFailure::kStopped: return err;
+    case ConversionFailure::kPrepare: return refusal.empty() ? err : refusal;
+    case ConversionFailure::kLog: return "could not be read: " + err;
+    case ConversionFailure::kExport: break;
+  }
+  return "the export " + request.exportPath + " could not be written: " + err;
+}
+
+}  // namespace quorvel

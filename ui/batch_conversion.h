@@ -1,0 +1,87 @@
+// The window's "Convert" off the window's thread: one worker converts the logs one after
+// another exactly as quorvel-convert does (convertLogFile), and what it has to tell (the log
+// being converted, its progress, each log's outcome, the end) waits in one mailbox under one
+// lock until the window's thread takes it. The worker never touches the window or the
+// program's state: it works on a copy of what it needs (BatchJob).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "channel_table.h"
+#include "thread_annotations.h"
+
+namespace quorvel {
+
+// What the worker converts: its own copy, made on the window's thread.
+struct BatchJob {
+  std::vector<std::string> logs;  // every log of the batch, in order (one for a single log)
+  std::vector<size_t> pending;    // the indices of those to convert now, in order
+  ChannelTable table{};           // the window's choices, applied to each log
+  bool headerFound = false;       // the header every log must have: the first log's when it
+  std::string headerLine;         //   was opened
+  int32_t firstMaximum = 0;       // the first log's rows, counted when it was opened
+  bool showNames = false;         // several logs: each is named in the status bar in its turn
+};
+
+// What waited in the mailbox since it was last taken.
+struct BatchNews {
+  bool statusChanged = false;  // a log's turn began: show status with maximum, at 0 rows
+  std::string status;          // "NAME (i of n)"
+  int32_t maximum = 0;
+  bool progressChanged = false;  // rows written of the current log
+  int32_t rows = 0;
+  // Each log converted or failed since: its index and the reason it failed (empty when its
+  // export is in place: "the export PATH could not be written: ...", "could not be read:
+  // ...", "its channels differ ...", "changed since it was opened; ...").
+  std::vector<std::pair<size_t, std::string>> outcomes;
+  bool finished = false;  // the worker has ended (and was joined by take())
+};
+
+class BatchConversion {
+ public:
+  // wake is called (on the worker's thread, or on the caller's where no thread could be had)
+  // whenever news waits that the window has not yet been asked to take; it must not wait.
+  explicit BatchConversion(std::function<void()> wake) : wake_(std::move(wake)) {}
+  // Stops a conversion in progress and joins its worker.
+  ~BatchConversion();
+  BatchConversion(const BatchConversion&) = delete;
+  BatchConversion& operator=(const BatchConversion&) = delete;
+
+  // Starts converting job on the worker; where no thread can be had, converts it here, before
+  // returning (the news then waits all the same). Not while running().
+  void start(BatchJob job);
+  // Whether a conversion was started and its end not yet taken.
+  bool running() const { return running_; }
+  // The news since the last take (the window's thread). Once it says finished, the worker
+  // has been joined and running() is false.
+  BatchNews take();
+  // Asks the worker to stop and waits for it: the export being written is abandoned (an
+  // earlier one stays, no temporary is left), the logs converted keep their exports, the
+  // others are not touched. What waited is dropped. running() is false afterwards.
+  void stop();
+
+ private:
+  void work(const BatchJob& job);
+  // Converts log index of job; the reason it failed, or nothing.
+  std::string convertOne(const BatchJob& job, size_t index);
+  // Hands news to the mailbox (news changes it under the lock), then wakes the window once.
+  void post(const std::function<void(BatchNews&)>& news);
+
+  const std::function<void()> wake_;
+  std::thread worker_;             // the window's thread's alone
+  bool running_ = false;           // likewise
+  std::atomic<bool> stop_{false};  // set by stop(), read by the conversion
+  Mutex mutex_;
+  BatchNews news_ GUARDED_BY(mutex_);
+  bool wakePending_ GUARDED_BY(mutex_) = false;  // asked to take, not yet taken
+};
+
+}  // namespace quorvel
