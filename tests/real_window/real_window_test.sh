@@ -202,6 +202,25 @@ expect_contains "no queued Reset ticked channel 3 again" "$settings" $'[Channel3
 head -c 200 "$work/long.dif" | grep -qF $'TUPLES\r\n0,3\r\n' && pass "the export has the columns of the moment of Convert" ||
   fail "the export's columns changed: $(head -c 120 "$work/long.dif" | tr '\r\n' '  ')"
 
+# 4b. Closing the window while a long export runs (Alt+F4 through the window manager) stops
+#     it within a moment: the window answered meanwhile, the earlier export stays, no temporary
+#     is left, and the settings are saved as on any close.
+cat "$work/long.csv" "$work/long.csv" "$work/long.csv" "$work/long.csv" >"$work/huge.csv"  # 10,000,000 rows
+printf 'earlier export' >"$work/huge.dif"
+rm -f "$settings"
+start "$work/huge.csv" || exit 1
+click 140 155  # Convert
+sleep 0.1
+close_window
+finish
+expect_eq "a close during Convert ends with 0" 0 "$status"
+expect_eq "the export being written when closed keeps its earlier content" "earlier export" \
+  "$(head -c 20 "$work/huge.dif")"
+leftovers=$(find "$work" -maxdepth 1 -name '.quorvel-*')
+[ -z "$leftovers" ] && pass "no temporary after a close during Convert" || fail "temporaries: $leftovers"
+[ -s "$settings" ] && pass "the settings were saved on that close" || fail "no settings after that close"
+rm -f "$work/huge.csv" "$work/huge.dif"
+
 # 5. Qt keeps no dialog state of its own: nothing beyond the export and the settings file.
 found=$(find "$HOME" -name 'QtProject.conf' 2>/dev/null)
 [ -z "$found" ] && pass "no QtProject.conf" || fail "Qt wrote $found"
@@ -235,6 +254,18 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   [ -z "$unnamed" ] && pass "no control without a name" || fail "controls without a name: $unnamed"
   named=$(grep -cE "(check box|text|image): 'Channel" "$work/accessible.txt")
   expect_eq "a name for each of the 3 rows' 4 controls" 12 "$named"
+  # While a long log converts, a screen reader reading the bar is answered at once, and hears
+  # it move: the conversion runs off the window's event loop.
+  rm -f "$work/long.dif"
+  read -r _ reads _ slowest _ values _ last < <(dbus-run-session -- bash \
+    "$(dirname "$0")/accessible_progress.sh" "$work/quorvel" "$work/long.csv" 2>/dev/null)
+  if [ -n "${slowest:-}" ] && awk -v s="$slowest" 'BEGIN { exit !(s < 1.0) }'; then
+    pass "each read of the progress bar during Convert answered within a second (slowest ${slowest} s)"
+  else
+    fail "a read of the progress bar during Convert took ${slowest:-forever} s"
+  fi
+  [ "${values:-0}" -ge 3 ] && pass "a screen reader heard the bar move (${values} values in ${reads} reads)" ||
+    fail "the bar did not move for a screen reader (${values:-0} values in ${reads:-0} reads)"
 else
   fail "the AT-SPI tools are missing (make test installs at-spi2-core and python3-pyatspi)"
 fi

@@ -1,0 +1,44 @@
+# Presses "Convert" of the running application named argv[1] as a screen reader does (its
+# action over AT-SPI), then reads "Export progress" while the log converts, as a screen reader
+# reading the bar would. Prints how many reads there were, the slowest read in seconds, how many
+# different values were read, and the last value.
+import sys, time, pyatspi
+def find_app(name, tries=100):
+    for _ in range(tries):
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == name:
+                return app
+        time.sleep(0.1)
+    return None
+def find(node, name):
+    try:
+        if node.name == name:
+            return node
+    except Exception:
+        return None
+    for child in node:
+        if child is not None:
+            hit = find(child, name)
+            if hit is not None:
+                return hit
+    return None
+app = find_app(sys.argv[1])
+convert = find(app, "Convert") if app else None
+progress = find(app, "Export progress") if app else None
+if convert is None or progress is None:
+    print("no Convert or no Export progress"); sys.exit(1)
+convert.queryAction().doAction(0)
+values, slowest, start = [], 0.0, time.time()
+while time.time() - start < 30:
+    try:
+        before = time.time()
+        value = progress.queryValue()
+        current, maximum = value.currentValue, value.maximumValue
+        slowest = max(slowest, time.time() - before)
+    except Exception:
+        break  # the window closed at the end of the export
+    values.append(current)
+    if maximum > 1 and current >= maximum:
+        break
+    time.sleep(0.05)
+print(f"reads {len(values)} slowest {slowest:.3f} values {len(set(values))} last {values[-1] if values else -1}")
