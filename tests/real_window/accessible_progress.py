@@ -2,26 +2,8 @@
 # action over AT-SPI), then reads "Export progress" while the log converts, as a screen reader
 # reading the bar would. Prints how many reads there were, the slowest read in seconds, how many
 # different values were read, and the last value.
-import sys, time, pyatspi
-def find_app(name, tries=100):
-    for _ in range(tries):
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.1)
-    return None
-def find(node, name):
-    try:
-        if node.name == name:
-            return node
-    except Exception:
-        return None
-    for child in node:
-        if child is not None:
-            hit = find(child, name)
-            if hit is not None:
-                return hit
-    return None
+import sys, time
+from atspi_support import find_app, find
 app = find_app(sys.argv[1])
 convert = find(app, "Convert") if app else None
 progress = find(app, "Export progress") if app else None

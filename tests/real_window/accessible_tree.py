@@ -1,14 +1,7 @@
 # Prints the accessibility tree (AT-SPI) of the running application named argv[1], one node a
 # line: role, name and description, indented by depth, as a screen reader gets them.
-import sys, time, pyatspi
-def find_app(name, tries=100):
-    for _ in range(tries):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.1)
-    return None
+import sys
+from atspi_support import find_app
 def walk(node, depth, out):
     try:
         out.append((depth, node.getRoleName(), node.name, node.description))

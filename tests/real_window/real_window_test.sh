@@ -239,8 +239,8 @@ done
 # 7. What a screen reader gets (AT-SPI): the window a dialog with its title, every control
 #    named, a swatch's colour in words, the status bar's fields.
 if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
-  dbus-run-session -- bash "$(dirname "$0")/accessible_tree.sh" "$work/quorvel" "$work/three.csv" \
-    >"$work/accessible.txt" 2>/dev/null
+  dbus-run-session -- bash "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" \
+    "$work/three.csv" accessible_tree.py >"$work/accessible.txt" 2>/dev/null
   # Role names as AT-SPI gives them; newer releases say "button" for "push button", and Qt 6.8
   # presents the top level through its window ("filler") where Qt 6.4 gives the dialog.
   for line in "(dialog|filler): 'Quorvel V0.65'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
@@ -258,7 +258,8 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   # it move: the conversion runs off the window's event loop.
   rm -f "$work/long.dif"
   read -r _ reads _ slowest _ values _ last < <(dbus-run-session -- bash \
-    "$(dirname "$0")/accessible_progress.sh" "$work/quorvel" "$work/long.csv" 2>/dev/null)
+    "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" "$work/long.csv" \
+    accessible_progress.py 2>/dev/null)
   if [ -n "${slowest:-}" ] && awk -v s="$slowest" 'BEGIN { exit !(s < 1.0) }'; then
     pass "each read of the progress bar during Convert answered within a second (slowest ${slowest} s)"
   else
