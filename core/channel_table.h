@@ -41,7 +41,7 @@ void applyChannelDefaults(ChannelTable& channelTable);
 std::string deriveLabel(const std::string& name);
 
 // Sets the label of entries 0 to lastChannel(fieldCount) from their names, as the export
-// needs them; done once, by the export step (exportLog), so labels never go stale.
+// needs them; done by the conversion once the table is final, so labels never go stale.
 void deriveLabels(ChannelTable& channelTable, int32_t fieldCount);
 
 }  // namespace quorvel

@@ -134,14 +134,6 @@ ConversionFailure convertCounted(ProgramState& state, InputFile& file,
 
 }  // namespace
 
-bool readLogFile(ProgramState& state, std::string* err, const FaultSeams* seams) {
-  return unlessOutOfMemory(err, [&] {
-    InputFile file;
-    if (!openLog(state.logPath, &file, err)) return false;
-    return readWhole(file, state, seams, err);
-  });
-}
-
 bool surveyLogFile(ProgramState& state, std::string* err, const FaultSeams* seams) {
   return unlessOutOfMemory(err, [&] {
     InputFile file;
@@ -163,15 +155,6 @@ bool surveyLogFile(ProgramState& state, std::string* err, const FaultSeams* seam
     state.channelTable = before;
     if (err) *err = kLogChanged;
     return false;
-  });
-}
-
-bool exportLog(ProgramState& state, const ProgressCallback& progress, std::string* err) {
-  return unlessOutOfMemory(err, [&] {
-    deriveLabels(state.channelTable, state.log.fieldCount);
-    setExportPath(state);
-    return writeExport(state.logPath, state.exportPath, state.channelTable, state.log.fieldCount,
-                       state.log.dataRows, progress, err);
   });
 }
 

@@ -19,13 +19,6 @@ namespace quorvel {
 // How often a log that changes while it is read is read again before it is given up.
 inline constexpr int kReadAttempts = 3;
 
-// Opens the log at state.logPath, reads it into state (names of its channels included, and
-// state.logRows) and closes it. A log that changes while it is read (as far as its size and times tell) is read
-// again, up to kReadAttempts times in all, with the channel table as it was before. Returns
-// false with *err (the reason; kLogChanged when it never held still; "not enough memory")
-// when it cannot be read.
-bool readLogFile(ProgramState& state, std::string* err, const FaultSeams* seams = nullptr);
-
 // The window's first look at the log at state.logPath: opens it, reads it once as the
 // converter's first reading does (log_survey.h) and closes it, keeping no rows: the header to
 // state.log (dataRows stays empty), the channel names to state.channelTable, the data rows'
@@ -34,11 +27,6 @@ bool readLogFile(ProgramState& state, std::string* err, const FaultSeams* seams 
 // channel table as it was before. Returns false with *err (the reason; kLogChanged; "not
 // enough memory") when it cannot be read.
 bool surveyLogFile(ProgramState& state, std::string* err, const FaultSeams* seams = nullptr);
-
-// Derives the label of every entry in use, sets state.exportPath when it is empty (beside the
-// log) and writes the export. Returns false with *err (the reason; "not enough memory") on
-// failure.
-bool exportLog(ProgramState& state, const ProgressCallback& progress, std::string* err);
 
 // Called by convertLogFile once the log's header has been read (fieldCount, headerLine and
 // the channel names are in state) and before anything is written: applies what the export
@@ -70,8 +58,8 @@ struct ConversionTuning {
   const std::atomic<bool>* stop = nullptr;
 };
 
-// For the command-line converter: reads the log at state.logPath and writes its export, the
-// same bytes as readLogFile, prepare and exportLog in a row.
+// The one route of every conversion, quorvel-convert's and the window's "Convert": reads the
+// log at state.logPath and writes its export.
 //
 // A small log is read whole first. A large one is counted, then streamed: a first reading
 // (log_survey) finds the header, the start time and the number of rows, prepare runs, the

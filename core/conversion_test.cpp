@@ -45,28 +45,13 @@ struct Converted {
   size_t lastExpected = 0;
 };
 
-// The window's way: the log read whole, then exported from memory, with channel 2 turned off
-// where the log has one (a change made after the header is known).
-Converted readThenExport(const std::string& log, bool channel2Off = true) {
+// The converter's way, with channel 2 turned off by prepare where the log has one (a change
+// made after the header is known).
+Converted convert(const std::string& log, const ConversionTuning& tuning, bool channel2Off = true) {
   ProgramState state = stateFor(log);
   Converted result;
-  if (!readLogFile(state, &result.err)) {
-    result.failure = ConversionFailure::kLog;
-    return result;
-  }
-  if (channel2Off && state.log.fieldCount > 2) state.channelTable[2].enabled = 0;
-  if (!exportLog(state, [&](int32_t rows) { result.progress.push_back(rows); }, &result.err))
-    result.failure = ConversionFailure::kExport;
-  result.bytes = readFile(state.exportPath);
-  return result;
-}
-
-// The converter's way, with the same change made by prepare.
-Converted convert(const std::string& log, const ConversionTuning& tuning) {
-  ProgramState state = stateFor(log);
-  Converted result;
-  auto prepare = [](ProgramState& read, std::string*) {
-    if (read.log.fieldCount > 2) read.channelTable[2].enabled = 0;
+  auto prepare = [channel2Off](ProgramState& read, std::string*) {
+    if (channel2Off && read.log.fieldCount > 2) read.channelTable[2].enabled = 0;
     return true;
   };
   result.failure = convertLogFile(
@@ -78,6 +63,15 @@ Converted convert(const std::string& log, const ConversionTuning& tuning) {
       &result.err, tuning);
   if (result.failure == ConversionFailure::kNone) result.bytes = readFile(state.exportPath);
   return result;
+}
+
+// The log read whole, then written from memory (a small log's way, whatever its size): the
+// reference the counted, then streamed way must equal.
+Converted readThenExport(const std::string& log, bool channel2Off = true) {
+  ConversionTuning whole;
+  whole.streamFrom = uint64_t{1} << 40;
+  whole.pipeline.helpers = 0;
+  return convert(log, whole, channel2Off);
 }
 
 struct LogCase {
@@ -393,12 +387,11 @@ TEST(ConvertLogFile, ALogThatChangesWhileReadIsReadAgainOrRefused) {
             EXPECT_TRUE(readFile(dir.file("log.dif")) == "earlier export");
           } else {
             ASSERT_EQ(failure, ConversionFailure::kNone) << err;
-            ProgramState now = stateFor(log);
             std::string bytes = readFile(dir.file("log.dif"));
-            ASSERT_TRUE(readLogFile(now, &err)) << err;
             std::filesystem::remove(dir.file("log.dif"));
-            ASSERT_TRUE(exportLog(now, nullptr, &err)) << err;
-            EXPECT_TRUE(bytes == readFile(dir.file("log.dif")));
+            const Converted now = readThenExport(log, false);  // the log as it now is
+            ASSERT_EQ(now.failure, ConversionFailure::kNone) << now.err;
+            EXPECT_TRUE(bytes == now.bytes);
           }
           EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "atomic_output_file.h"
+#include "dif_syntax.h"
 #include "file_identity.h"
 #include "folders.h"
 #include "log_reader.h"
@@ -19,7 +20,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 
 // Collects DIF items as text.
 class DifWriter {
@@ -29,14 +29,14 @@ class DifWriter {
   void append(std::string_view text) { out_.append(text); }
   void line(std::string_view text) {
     append(text);
-    append(kLineEnd);
+    append(kDifLineEnd);
   }
   void quotedLine(std::string_view text) {
     append("\"");
     append(text);
     append("\"\r\n");
   }
-  void tupleStart() { append("-1,0\r\nBOT\r\n"); }
+  void tupleStart() { append(kDifTupleStart); }
   // Names and units are written on one line whatever they hold.
   void textCell(std::string_view text) {
     append("1,0\r\n");
@@ -46,13 +46,13 @@ class DifWriter {
       quotedLine(oneLine(text));
   }
   void numberCell(std::string_view value) {
-    append("0,");
+    append(kDifNumberStart);
     append(value);
-    append("\r\nV\r\n");
+    append(kDifNumberEnd);
   }
   void headerItem(std::string_view topic, int64_t number, std::string_view text) {
     line(topic);
-    std::string numberLine = "0,";
+    std::string numberLine(kDifNumberStart);
     appendInteger(numberLine, number);
     line(numberLine);
     quotedLine(text);

@@ -9,6 +9,7 @@
 #endif
 
 #include "channel_table.h"
+#include "dif_syntax.h"
 #include "atomic_output_file.h"
 #include "numbers.h"
 
@@ -26,7 +27,6 @@ constexpr size_t kGiantField = QUORVEL_WRITE_BUFFER / 2;
 // The most one cell takes beside its value: "0,", 25 characters of a time, "\r\nV\r\n"; a
 // short value's 16-byte move (putValue) stays within it too.
 constexpr size_t kCellOverhead = 32;
-constexpr std::string_view kTupleStart = "-1,0\r\nBOT\r\n";
 
 // Copies text to out and returns the position after it.
 char* put(char* out, std::string_view text) {
@@ -164,12 +164,12 @@ void RowFormatter::format(const RowRun& run, FormattedRows& out) const {
     const char* next = row.splitStored(start, reader.textEnd(), maxFields_);
     reader.skipRow(next);
     const size_t rowLength = static_cast<size_t>(next - start) - 1;
-    const size_t need = kTupleStart.size() + cells * kCellOverhead + std::min(rowLength, mostCopied);
-    char* at = put(out.space(need), kTupleStart);
+    const size_t need = kDifTupleStart.size() + cells * kCellOverhead + std::min(rowLength, mostCopied);
+    char* at = put(out.space(need), kDifTupleStart);
     for (int n : fieldNumbers_) {
       std::string_view value = row.field(n);
       int32_t time = row.mayBeTime(n) ? parseTimeValueMs(value) : -1;
-      at = put(at, "0,");
+      at = put(at, kDifNumberStart);
       if (time >= 0) {
         at = writeSecondsFromMs(at, time - startTimeMs_);
       } else if (value.size() > kGiantField) {
@@ -178,7 +178,7 @@ void RowFormatter::format(const RowRun& run, FormattedRows& out) const {
       } else {
         at = putValue(at, value, reader.textEnd());
       }
-      at = put(at, "\r\nV\r\n");
+      at = put(at, kDifNumberEnd);
     }
     out.advance(at);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "atomic_output_file.h"
+#include "dif_syntax.h"
 #include "log_reader.h"
 #include "out_of_memory.h"
 #include "thread_annotations.h"
@@ -276,8 +277,8 @@ RowsFailure writeRows(AtomicOutputFile& file, RowSource& source, const RowFormat
   }
   if (failure != RowsFailure::kNone) return failure;
   if (progress) progress(static_cast<int32_t>(*rows));
-  static constexpr std::string_view kEnd = "-1,0\r\nEOD\r\n";
-  return file.write(kEnd.data(), kEnd.size(), err) ? RowsFailure::kNone : RowsFailure::kWrite;
+  return file.write(kDifEndOfData.data(), kDifEndOfData.size(), err) ? RowsFailure::kNone
+                                                                     : RowsFailure::kWrite;
 }
 
 }  // namespace quorvel

@@ -68,7 +68,7 @@ struct ModelOnLog {
     state.logPath = dir.file(name);
     writeFile(state.logPath, text);
     std::string err;
-    EXPECT_TRUE(readLogFile(state, &err)) << err;
+    EXPECT_TRUE(surveyLogFile(state, &err)) << err;
     view.model = &model;
     model.showAll();
   }

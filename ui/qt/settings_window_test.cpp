@@ -44,7 +44,7 @@ struct WindowOnLog {
     state.logPath = dir.file(name);
     writeFile(state.logPath, text);
     std::string err;
-    if (!readLogFile(state, &err)) qFatal("cannot read the test log: %s", err.c_str());
+    if (!surveyLogFile(state, &err)) qFatal("cannot read the test log: %s", err.c_str());
     return state;
   }
 

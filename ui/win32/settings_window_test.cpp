@@ -73,7 +73,7 @@ struct WindowOnLog {
     state.logPath = dir.file(name);
     std::string err;
     EXPECT_TRUE(replaceFile(state.logPath, text, &err)) << err;  // UTF-8 names too
-    EXPECT_TRUE(readLogFile(state, &err)) << err;
+    EXPECT_TRUE(surveyLogFile(state, &err)) << err;
   }
   TempDir dir;
   ProgramState state;
