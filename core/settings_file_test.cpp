@@ -1,6 +1,8 @@
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -324,7 +326,10 @@ TEST(SettingsFile, AFileBeyondTheBoundIsNotReadAndNeverReplaced) {
     writeFile(path, "[Channel1]\nName = Kept\n");
     std::error_code error;
     std::filesystem::resize_file(path, c.size, error);
-    if (error) GTEST_SKIP() << "this file system holds no file of " << c.size << " bytes";
+    if (error) {  // no sparse files here (Wine's): the cases that fit still run
+      std::printf("not tried here: a file of %llu bytes\n", static_cast<unsigned long long>(c.size));
+      continue;
+    }
     SettingsFile settings;
     EXPECT_EQ(settings.open(path), c.read);
     settings.selectGroup("Channel1");
