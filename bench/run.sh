@@ -95,6 +95,12 @@ if [ -z "${CONVERT:-}" ]; then
   $converter -q --no-settings "${batch[@]}"
   echo "quorvel-convert on the same 12 logs $(ms $((($(now) - start) / 1000)))"
   rm -rf "$work/batch"
+  # The window on the 10,000,000-row log: opened (the log read once, no rows kept) and
+  # converted five times, its peak memory for all of it.
+  window_peak=$(QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%M" "$build/bench/quorvel_window_bench" \
+    "$work/log10m.csv" 2>&1 >"$work/window10m.txt" | tail -n 1)
+  sed 's/^/10,000,000 rows: /' "$work/window10m.txt"
+  awk -v peak="$window_peak" 'BEGIN { printf "window peak memory, 10,000,000 rows: %.1f MiB\n", peak / 1024 }'
   # The window's Convert (the log already read) beside the converter's whole run on the log.
   awk -v converter="$converter1m" '/^Convert in window/ {
     printf "Convert in window vs quorvel-convert: %.2f x (%.1f ms / %.1f ms)\n",
