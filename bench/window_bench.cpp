@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   quorvel::BenchFiles files(arguments.size() > 1 ? arguments.at(1).toStdString() : "");
   const std::string log = files.log();
   quorvel::SilentQtUserInterface dialogs;
-  constexpr int kRuns = 5;
+  constexpr int kRuns = 6;  // even: each order three times
   double read = 0, appear = 0, plainExport = 0, windowExport = 0;
   for (int run = 0; run < kRuns; ++run) {
     quorvel::ProgramState state;
@@ -70,15 +70,28 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();  // the first paint
     appear += milliseconds(timer);
 
-    timer.restart();
-    quorvel::ProgramState converter;
-    quorvel::applyChannelDefaults(converter.channelTable);
-    converter.logPath = log;
-    quorvel::convertLogFile(converter, nullptr, nullptr, &err);
-    plainExport += milliseconds(timer);
-    timer.restart();
-    convertInWindow(window);
-    windowExport += milliseconds(timer);
+    // In turns, which goes first: the second replaces the export the first has just written,
+    // and pays for some of its write-back.
+    auto plain = [&] {
+      timer.restart();
+      quorvel::ProgramState converter;
+      quorvel::applyChannelDefaults(converter.channelTable);
+      converter.logPath = log;
+      quorvel::convertLogFile(converter, nullptr, nullptr, &err);
+      plainExport += milliseconds(timer);
+    };
+    auto inWindow = [&] {
+      timer.restart();
+      convertInWindow(window);
+      windowExport += milliseconds(timer);
+    };
+    if (run % 2 == 0) {
+      plain();
+      inWindow();
+    } else {
+      inWindow();
+      plain();
+    }
   }
   std::filesystem::remove(std::filesystem::path(log).replace_extension(".dif"));  // beside it
   std::printf("read log          %8.1f ms\n", read / kRuns);

@@ -1,5 +1,6 @@
 #include "batch_conversion.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -112,7 +113,14 @@ std::string BatchConversion::convertOne(const BatchJob& job, size_t index) {
     read.channelTable = job.table;
     return true;
   };
+  // The bar moves in at most about 500 steps a log: each step may wake the window's thread,
+  // which then takes the lock and paints, and that costs the conversion a core on a small
+  // machine.
+  int64_t posted = -1;
   auto progress = [&](int32_t rows, size_t expected) {
+    const int64_t step = std::max<int64_t>(100, static_cast<int64_t>(expected / 500));
+    if (statusShown && rows - posted < step && static_cast<size_t>(rows) < expected) return;
+    posted = rows;
     post([&](BatchNews& news) {
       if (!statusShown) {
         news.statusChanged = true;
