@@ -75,12 +75,18 @@ start() {  # log...
   "$work/quorvel" "$@" >"$work/program.log" 2>&1 &
   running=$!
   window=
-  for _ in $(seq 200); do
+  framed=
+  # Up to 30 s: a sanitizer build under load starts slowly.
+  for _ in $(seq 600); do
     window=$(xdotool search --onlyvisible --name '^Quorvel V0\.65$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
+    if [ -n "$window" ] && xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; then
+      framed=1
+      break
+    fi
     sleep 0.05
   done
   [ -n "$window" ] || { fail "the window did not appear for $1"; cat "$work/program.log"; return 1; }
+  [ -n "$framed" ] || { fail "the window manager did not frame the window for $1"; return 1; }
   xdotool windowactivate --sync "$window" >/dev/null 2>&1
   sleep 0.2
   # The client area's top-left corner on the screen.
