@@ -13,10 +13,7 @@ bool pathExists(const std::string& path) {
   return ::GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool isFolder(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool isFolder(const std::string& path) { return isFolder(widen(path)); }
 
 bool createDirectories(const std::string& path, std::string* err) {
   std::error_code error;

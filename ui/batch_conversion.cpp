@@ -102,12 +102,10 @@ std::string BatchConversion::convertOne(const BatchJob& job, size_t index) {
   request.channelTable = job.table;
   // Once the log's header is read again: it must be the header the window shows; then the
   // window's choices, channel by channel position, as the saved settings give them.
-  std::string refusal;
   auto prepare = [&](ProgramState& read, std::string* why) {
     if (read.log.headerFound != job.headerFound || read.log.headerLine != job.headerLine) {
       *why = first ? "changed since it was opened; open it again"
                    : "its channels differ from the first log's; open it on its own";
-      refusal = *why;
       return false;
     }
     read.channelTable = job.table;
@@ -138,7 +136,7 @@ std::string BatchConversion::convertOne(const BatchJob& job, size_t index) {
   switch (convertLogFile(request, prepare, progress, &err, tuning)) {
     case ConversionFailure::kNone: return {};
     case ConversionFailure::kStopped: return err;
-    case ConversionFailure::kPrepare: return refusal.empty() ? err : refusal;
+    case ConversionFailure::kPrepare: return err;  // prepare's own words
     case ConversionFailure::kLog: return "could not be read: " + err;
     case ConversionFailure::kExport: break;
   }
