@@ -148,27 +148,28 @@ class TerminalProgress {
 // export is in place.
 bool convertOne(const std::string& logPath, const ConvertOptions& options, bool useSettings,
                 SettingsFile& settings, bool showProgress, RunFiles& runFiles, bool* committed) {
-  std::string err;
-  ProgramState state;
-  applyChannelDefaults(state.channelTable);
-  state.logPath = logPath;
-  state.exportPath = exportPathIn(options.outputDir, logPath);  // checked before the log is read
+  ConversionRequest request;
+  applyChannelDefaults(request.channelTable);
+  request.logPath = logPath;
+  request.exportPath = exportPathIn(options.outputDir, logPath);  // checked before the log is read
   // Once the header is read: the settings for its channels, and where the export goes.
-  auto prepare = [&](ProgramState& read, std::string* reason) {
-    if (useSettings) applyChannelSettings(settings, read.channelTable, read.log.fieldCount);
-    read.exportPath = exportPathIn(options.outputDir, logPath);
-    *reason = runFiles.refusal(read.exportPath);
+  request.prepare = [&](const LogData& header, ChannelTable* table, std::string* exportPath,
+                        std::string* reason) {
+    if (useSettings) applyChannelSettings(settings, *table, header.fieldCount);
+    *reason = runFiles.refusal(*exportPath);
     return reason->empty();
   };
   TerminalProgress bar(filePart(logPath));
-  ConversionProgress progress;
-  if (showProgress) progress = [&bar](int32_t rows, size_t expected) { bar.update(rows, expected); };
-  ConversionFailure failure = convertLogFile(state, prepare, progress, &err);
+  if (showProgress)
+    request.progress = [&bar](int32_t rows, size_t expected) { bar.update(rows, expected); };
+  const ConversionResult result = convertLogFile(request);
+  const ConversionFailure failure = result.failure;
+  const std::string& err = result.error;
   *committed = failure == ConversionFailure::kNone;
   if (showProgress && bar.shown()) bar.finish(*committed);
   switch (failure) {
     case ConversionFailure::kNone:
-      runFiles.wrote(state.exportPath);
+      runFiles.wrote(result.exportPath);
       return true;
     case ConversionFailure::kLog:
     case ConversionFailure::kPrepare:
@@ -176,7 +177,7 @@ bool convertOne(const std::string& logPath, const ConvertOptions& options, bool 
       report(logPath, err);
       return false;
     case ConversionFailure::kExport:
-      report(state.exportPath, err);
+      report(result.exportPath, err);
       return false;
   }
   return false;

@@ -19,10 +19,12 @@ void runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
 
   std::string err;
   // Read once, keeping no rows: Convert reads each log again, as quorvel-convert does.
-  if (!surveyLogFile(state, &err)) {
+  OpenedLog opened;
+  if (!surveyLogFile(state.logPath, state.channelTable, &opened, &err)) {
     ui.showError("The log " + state.logPath + " could not be read: " + err);
     return;
   }
+  takeOpenedLog(state, std::move(opened));
 
   state.settingsPath = settingsPath;
   SettingsFile settings;

@@ -192,19 +192,17 @@ TEST(ProgramFlow, TheWindowHoldsNoRowsAndConvertsAsTheConverterDoes) {
   // The converter's way with the saved settings.
   SettingsFile settings;
   settings.open(dir.file("quorvel.ini"), /*forWriting=*/false);
-  ProgramState converter;
+  ConversionRequest converter;
   applyChannelDefaults(converter.channelTable);
   converter.logPath = dir.file("run.csv");
   converter.exportPath = dir.file("converter.dif");
-  std::string err;
-  ASSERT_EQ(convertLogFile(converter,
-                           [&](ProgramState& read, std::string*) {
-                             applyChannelSettings(settings, read.channelTable, read.log.fieldCount);
-                             return true;
-                           },
-                           nullptr, &err),
-            ConversionFailure::kNone)
-      << err;
+  converter.prepare = [&](const LogData& header, ChannelTable* table, std::string*,
+                          std::string*) {
+    applyChannelSettings(settings, *table, header.fieldCount);
+    return true;
+  };
+  const ConversionResult result = convertLogFile(converter);
+  ASSERT_EQ(result.failure, ConversionFailure::kNone) << result.error;
   const std::string bytes = readFile(dir.file("run.dif"));
   EXPECT_NE(bytes.find("\"Mixture\""), std::string::npos);
   EXPECT_TRUE(bytes == readFile(dir.file("converter.dif")));

@@ -36,7 +36,9 @@ double convertBatch(const std::vector<std::string>& logs, quorvel::SilentQtUserI
   state.logPath = logs.front();
   state.batchLogs = logs;
   std::string err;
-  quorvel::surveyLogFile(state, &err);
+  quorvel::OpenedLog opened;
+  if (quorvel::surveyLogFile(state.logPath, state.channelTable, &opened, &err))
+    quorvel::takeOpenedLog(state, std::move(opened));
   quorvel::SettingsWindow window(state, dialogs);
   window.build();
   QCoreApplication::processEvents();
@@ -63,7 +65,9 @@ int main(int argc, char** argv) {
     std::string err;
     QElapsedTimer timer;
     timer.start();
-    quorvel::surveyLogFile(state, &err);
+    quorvel::OpenedLog opened;
+    if (quorvel::surveyLogFile(state.logPath, state.channelTable, &opened, &err))
+      quorvel::takeOpenedLog(state, std::move(opened));
     read += milliseconds(timer);
     quorvel::SettingsWindow window(state, dialogs);
     window.build();
@@ -74,10 +78,10 @@ int main(int argc, char** argv) {
     // and pays for some of its write-back.
     auto plain = [&] {
       timer.restart();
-      quorvel::ProgramState converter;
+      quorvel::ConversionRequest converter;
       quorvel::applyChannelDefaults(converter.channelTable);
       converter.logPath = log;
-      quorvel::convertLogFile(converter, nullptr, nullptr, &err);
+      quorvel::convertLogFile(converter);
       plainExport += milliseconds(timer);
     };
     auto inWindow = [&] {

@@ -10,6 +10,7 @@
 
 #include "channel_table.h"
 #include "conversion.h"
+#include "conversion_tuning.h"
 #include "out_of_memory.h"
 #include "../tests/test_support.h"
 
@@ -51,22 +52,21 @@ struct Outcome {
 // Converts log with the allocation after `before` more failing (-1: none), with channel 2
 // left out by prepare and a progress callback that allocates too.
 Outcome convertFailingAt(const std::string& log, long before, const ConversionTuning& tuning) {
-  ProgramState state;
-  applyChannelDefaults(state.channelTable);
-  state.logPath = log;
+  ConversionRequest request;
+  applyChannelDefaults(request.channelTable);
+  request.logPath = log;
   std::vector<int32_t> progress;
   progress.reserve(1);  // grows, allocating, as rows are written
-  std::string err;
-  auto prepare = [](ProgramState& read, std::string*) {
-    read.channelTable[2].enabled = 0;
+  request.prepare = [](const LogData&, ChannelTable* table, std::string*, std::string*) {
+    (*table)[2].enabled = 0;
     return true;
   };
+  request.progress = [&](int32_t rows, size_t) { progress.push_back(rows); };
   allocationsBeforeFailure = before;
-  const ConversionFailure failure = convertLogFile(
-      state, prepare, [&](int32_t rows, size_t) { progress.push_back(rows); }, &err, tuning);
+  ConversionResult result = convertLogFile(request, tuning);
   const bool reached = before >= 0 && allocationsBeforeFailure < 0;
   allocationsBeforeFailure = -1;
-  return {failure, err, reached};
+  return {result.failure, std::move(result.error), reached};
 }
 
 TEST(OutOfMemory, AnyFailedAllocationFailsTheLogOnlyAndLeavesNothingBehind) {

@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "conversion_tuning.h"
+#include "dif_export.h"
+
 #include "file_identity.h"
 #include "input_file.h"
 #include "log_survey.h"
@@ -12,8 +15,21 @@ namespace quorvel {
 
 namespace {
 
-void setExportPath(ProgramState& state) {
-  if (state.exportPath.empty()) state.exportPath = exportPathFor(state.logPath);
+// A conversion under way: the request's log, and what its reading and prepare made of it.
+struct Work {
+  std::string logPath;
+  std::string exportPath;
+  ChannelTable channelTable{};
+  LogData log;
+};
+
+// Prepare on what was read, then the labels and the export's path beside the log when none
+// was chosen.
+bool prepareExport(const PrepareExport& prepare, Work& work, std::string* err) {
+  if (prepare && !prepare(work.log, &work.channelTable, &work.exportPath, err)) return false;
+  deriveLabels(work.channelTable, work.log.fieldCount);
+  if (work.exportPath.empty()) work.exportPath = exportPathFor(work.logPath);
+  return true;
 }
 
 ProgressCallback rowsProgress(const ConversionProgress& progress, size_t expected) {
@@ -22,10 +38,10 @@ ProgressCallback rowsProgress(const ConversionProgress& progress, size_t expecte
 }
 
 // The pipeline's tuning with the conversion's fault seams.
-PipelineTuning pipelineTuning(const ConversionTuning& tuning) {
+PipelineTuning pipelineTuning(const ConversionTuning& tuning, const std::atomic<bool>* stop) {
   PipelineTuning pipeline = tuning.pipeline;
   pipeline.seams = tuning.seams;
-  pipeline.stop = tuning.stop;
+  pipeline.stop = stop;
   return pipeline;
 }
 
@@ -35,25 +51,20 @@ ConversionFailure outOfMemoryIn(std::string* err) {
   return ConversionFailure::kLog;
 }
 
-// Reads the opened log whole into state, again (from the channel table as it was) while its
+// Reads the opened log whole into work, again (from the channel table as it was) while its
 // state at the end differs from its state at the start.
-bool readWhole(InputFile& file, ProgramState& state, const FaultSeams* seams, std::string* err) {
-  const ChannelTable before = state.channelTable;
-  const FaultSeams none;
-  const FaultSeams& active = seams ? *seams : none;
+bool readWhole(InputFile& file, Work& work, const FaultSeams& seams, std::string* err) {
+  const ChannelTable before = work.channelTable;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     FileState start, end;
-    if (!logState(file, active, &start, err)) return false;
-    state.log = LogData();
-    state.channelTable = before;
-    if (!readLog(file, state.log, state.channelTable, err, seams)) return false;
-    if (!logState(file, active, &end, err)) return false;
-    if (end == start) {
-      state.logRows = state.log.dataRows.size();
-      return true;
-    }
+    if (!logState(file, seams, &start, err)) return false;
+    work.log = LogData();
+    work.channelTable = before;
+    if (!readLog(file, work.log, work.channelTable, err, &seams)) return false;
+    if (!logState(file, seams, &end, err)) return false;
+    if (end == start) return true;
   }
-  state.log = LogData();
+  work.log = LogData();
   if (err) *err = kLogChanged;
   return false;
 }
@@ -70,51 +81,45 @@ ConversionFailure conversionFailureOf(ExportOutcome outcome) {
   return ConversionFailure::kExport;
 }
 
-// The log read whole, then exported from memory: the window's way.
-ConversionFailure convertWhole(ProgramState& state, InputFile& file, const PrepareExport& prepare,
-                               const ConversionProgress& progress,
+// A small log read whole, then exported from memory.
+ConversionFailure convertWhole(Work& work, InputFile& file, const ConversionRequest& request,
                                const ConversionTuning& tuning, std::string* err) {
-  if (!readWhole(file, state, &tuning.seams, err)) return ConversionFailure::kLog;
+  if (!readWhole(file, work, tuning.seams, err)) return ConversionFailure::kLog;
   file.close();
-  if (prepare && !prepare(state, err)) return ConversionFailure::kPrepare;
-  deriveLabels(state.channelTable, state.log.fieldCount);
-  setExportPath(state);
+  if (!prepareExport(request.prepare, work, err)) return ConversionFailure::kPrepare;
   return conversionFailureOf(writeStoredExport(
-      state.logPath, state.exportPath, state.channelTable, state.log.fieldCount,
-      state.log.dataRows, rowsProgress(progress, state.log.dataRows.size()), err,
-      pipelineTuning(tuning)));
+      work.logPath, work.exportPath, work.channelTable, work.log.fieldCount, work.log.dataRows,
+      rowsProgress(request.progress, work.log.dataRows.size()), err,
+      pipelineTuning(tuning, request.stop)));
 }
 
 // Count, then stream (see convertLogFile), from the start again while the log changes.
-ConversionFailure convertCounted(ProgramState& state, InputFile& file,
-                                 const PrepareExport& prepare, const ConversionProgress& progress,
+ConversionFailure convertCounted(Work& work, InputFile& file, const ConversionRequest& request,
                                  const ConversionTuning& tuning, std::string* err) {
-  const ChannelTable initialTable = state.channelTable;
-  const std::string initialExportPath = state.exportPath;
-  const PipelineTuning pipeline = pipelineTuning(tuning);
+  const PipelineTuning pipeline = pipelineTuning(tuning, request.stop);
+  const std::string initialExportPath = work.exportPath;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-    state.channelTable = initialTable;
-    state.log = LogData();
-    state.exportPath = initialExportPath;
+    work.channelTable = request.channelTable;
+    work.log = LogData();
+    work.exportPath = initialExportPath;
     LogSurvey survey;
-    if (!surveyLog(file, state.log, state.channelTable, tuning.rows.readBlock, tuning.seams,
-                   &survey, err, tuning.stop)) {
+    if (!surveyLog(file, work.log, work.channelTable, tuning.rows.readBlock, tuning.seams,
+                   &survey, err, request.stop)) {
       if (survey.changed) continue;
       return ConversionFailure::kLog;
     }
-    if (prepare && !prepare(state, err)) return ConversionFailure::kPrepare;
-    deriveLabels(state.channelTable, state.log.fieldCount);
-    setExportPath(state);
-    LogRows rows(file, state.log, survey, tuning.rows, tuning.seams, tuning.stop);
+    if (!prepareExport(request.prepare, work, err)) return ConversionFailure::kPrepare;
+    LogRows rows(file, work.log, survey, tuning.rows, tuning.seams, request.stop);
     // Kept only when the file is still as the survey found it.
     auto unchanged = [&] {
       FileState now;
       return logState(file, tuning.seams, &now, nullptr) && now == survey.file;
     };
     std::string why;
-    switch (writeExportFile(state.logPath, state.exportPath, state.channelTable,
-                            state.log.fieldCount, survey.rows, survey.startTimeMs, rows,
-                            rowsProgress(progress, survey.rows), pipeline, unchanged, &why)) {
+    switch (writeExportFile(work.logPath, work.exportPath, work.channelTable,
+                            work.log.fieldCount, survey.rows, survey.startTimeMs, rows,
+                            rowsProgress(request.progress, survey.rows), pipeline, unchanged,
+                            &why)) {
       case ExportOutcome::kWritten:
         return ConversionFailure::kNone;
       case ExportOutcome::kNotCommitted:
@@ -134,58 +139,78 @@ ConversionFailure convertCounted(ProgramState& state, InputFile& file,
 
 }  // namespace
 
-bool surveyLogFile(ProgramState& state, std::string* err, const FaultSeams* seams) {
+bool surveyLogFile(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
+                   std::string* err, const FaultSeams& seams) {
   return unlessOutOfMemory(err, [&] {
     InputFile file;
-    if (!openLog(state.logPath, &file, err)) return false;
-    const ChannelTable before = state.channelTable;
-    const FaultSeams none;
+    if (!openLog(logPath, &file, err)) return false;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-      state.log = LogData();
-      state.channelTable = before;
+      OpenedLog read;
+      read.channelTable = table;
       LogSurvey survey;
-      if (surveyLog(file, state.log, state.channelTable, LogRowsTuning().readBlock,
-                    seams ? *seams : none, &survey, err)) {
-        state.logRows = survey.rows;
+      if (surveyLog(file, read.header, read.channelTable, LogRowsTuning().readBlock, seams,
+                    &survey, err)) {
+        read.rows = survey.rows;
+        *opened = std::move(read);
         return true;
       }
       if (!survey.changed) return false;
     }
-    state.log = LogData();
-    state.channelTable = before;
     if (err) *err = kLogChanged;
     return false;
   });
 }
 
-ConversionFailure convertLogFile(ProgramState& state, const PrepareExport& prepare,
-                                 const ConversionProgress& progress, std::string* err,
-                                 const ConversionTuning& tuning) {
+bool surveyLogFile(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
+                   std::string* err) {
+  return surveyLogFile(logPath, table, opened, err, FaultSeams());
+}
+
+ConversionResult convertLogFile(const ConversionRequest& request, const ConversionTuning& tuning) {
+  ConversionResult result;
+  Work work;
+  auto finish = [&](ConversionFailure failure) {
+    result.failure = failure;
+    result.exportPath = std::move(work.exportPath);  // a move: nothing after the commit allocates
+    // Whatever failed once a stop was asked for failed because of it.
+    if (failure != ConversionFailure::kNone && request.stop && request.stop->load()) {
+      result.failure = ConversionFailure::kStopped;
+      try {
+        result.error = kStopped;
+      } catch (const std::bad_alloc&) {
+        // The failure itself says it; the words were only the former reason's.
+      }
+    }
+    return std::move(result);
+  };
   ConversionFailure failure = ConversionFailure::kLog;
   try {
+    work.logPath = request.logPath;
+    work.exportPath =
+        request.exportPath.empty() ? exportPathFor(request.logPath) : request.exportPath;
+    work.channelTable = request.channelTable;
     // A destination that cannot be written is known before the log is read.
-    if (!exportDestinationUsable(
-            state.exportPath.empty() ? exportPathFor(state.logPath) : state.exportPath, err))
-      return ConversionFailure::kExport;
+    if (!exportDestinationUsable(work.exportPath, &result.error))
+      return finish(ConversionFailure::kExport);
     InputFile file;
-    if (!openLog(state.logPath, &file, err)) return ConversionFailure::kLog;
+    if (!openLog(work.logPath, &file, &result.error)) return finish(ConversionFailure::kLog);
     uint64_t size = 0;
     if (file.size(&size, nullptr) && size >= tuning.streamFrom)
-      failure = convertCounted(state, file, prepare, progress, tuning, err);
+      failure = convertCounted(work, file, request, tuning, &result.error);
     else
-      failure = convertWhole(state, file, prepare, progress, tuning, err);
+      failure = convertWhole(work, file, request, tuning, &result.error);
   } catch (const std::bad_alloc&) {
     // Only before the export is committed: nothing after the commit allocates.
-    return outOfMemoryIn(err);
+    return finish(outOfMemoryIn(&result.error));
   } catch (const std::length_error&) {
-    return outOfMemoryIn(err);
+    return finish(outOfMemoryIn(&result.error));
   }
-  // Whatever failed once a stop was asked for failed because of it.
-  if (failure != ConversionFailure::kNone && tuning.stop && tuning.stop->load()) {
-    if (err) *err = kStopped;
-    return ConversionFailure::kStopped;
-  }
-  return failure;
+  if (failure == ConversionFailure::kNone) result.error.clear();
+  return finish(failure);
+}
+
+ConversionResult convertLogFile(const ConversionRequest& request) {
+  return convertLogFile(request, ConversionTuning());
 }
 
 }  // namespace quorvel

@@ -1,4 +1,5 @@
 #include "conversion.h"
+#include "conversion_tuning.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,12 @@ using quorvel::testing::repeated;
 using quorvel::testing::TempDir;
 using quorvel::testing::writeFile;
 
-// A fresh program state for the log at path, with the built-in channel defaults.
-ProgramState stateFor(const std::string& path) {
-  ProgramState state;
-  applyChannelDefaults(state.channelTable);
-  state.logPath = path;
-  return state;
+// A request for the log at path, with the built-in channel defaults.
+ConversionRequest requestFor(const std::string& path) {
+  ConversionRequest request;
+  applyChannelDefaults(request.channelTable);
+  request.logPath = path;
+  return request;
 }
 
 // Tuning that reads every log while writing it, however small.
@@ -48,20 +49,21 @@ struct Converted {
 // The converter's way, with channel 2 turned off by prepare where the log has one (a change
 // made after the header is known).
 Converted convert(const std::string& log, const ConversionTuning& tuning, bool channel2Off = true) {
-  ProgramState state = stateFor(log);
+  ConversionRequest request = requestFor(log);
   Converted result;
-  auto prepare = [channel2Off](ProgramState& read, std::string*) {
-    if (channel2Off && read.log.fieldCount > 2) read.channelTable[2].enabled = 0;
+  request.prepare = [channel2Off](const LogData& header, ChannelTable* table, std::string*,
+                                  std::string*) {
+    if (channel2Off && header.fieldCount > 2) (*table)[2].enabled = 0;
     return true;
   };
-  result.failure = convertLogFile(
-      state, prepare,
-      [&](int32_t rows, size_t expected) {
-        result.progress.push_back(rows);
-        result.lastExpected = expected;
-      },
-      &result.err, tuning);
-  if (result.failure == ConversionFailure::kNone) result.bytes = readFile(state.exportPath);
+  request.progress = [&](int32_t rows, size_t expected) {
+    result.progress.push_back(rows);
+    result.lastExpected = expected;
+  };
+  const ConversionResult converted = convertLogFile(request, tuning);
+  result.failure = converted.failure;
+  result.err = converted.error;
+  if (result.failure == ConversionFailure::kNone) result.bytes = readFile(converted.exportPath);
   return result;
 }
 
@@ -157,40 +159,43 @@ TEST(ConvertLogFile, PrepareSeesTheHeaderAndMayRefuse) {
   for (uint64_t streamFrom : {uint64_t{0}, uint64_t{1} << 30}) {
     TempDir dir;
     writeFile(dir.file("log.csv"), "junk\n\"Time\",\"A\",\"B\"\n12:00:00.000,1,2\nz\n");
-    ProgramState state = stateFor(dir.file("log.csv"));
+    ConversionRequest request = requestFor(dir.file("log.csv"));
     ConversionTuning tuning;
     tuning.streamFrom = streamFrom;
-    std::string err;
-    auto refuse = [](ProgramState& read, std::string* reason) {
-      EXPECT_EQ(read.log.fieldCount, 3);
-      EXPECT_EQ(read.channelTable[2].name, "B");
+    request.prepare = [&](const LogData& header, ChannelTable* table, std::string* exportPath,
+                          std::string* reason) {
+      EXPECT_EQ(header.fieldCount, 3);
+      EXPECT_EQ((*table)[2].name, "B");
+      EXPECT_EQ(*exportPath, dir.file("log.dif"));  // beside the log unless chosen
       *reason = "refused";
       return false;
     };
-    EXPECT_EQ(convertLogFile(state, refuse, nullptr, &err, tuning), ConversionFailure::kPrepare);
-    EXPECT_EQ(err, "refused");
+    const ConversionResult result = convertLogFile(request, tuning);
+    EXPECT_EQ(result.failure, ConversionFailure::kPrepare);
+    EXPECT_EQ(result.error, "refused");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"log.csv"});
   }
 }
 
 TEST(ConvertLogFile, FailuresSayWhichStep) {
   TempDir dir;
-  ProgramState state;
-  state.logPath = dir.file("absent.csv");
-  std::string err;
-  EXPECT_EQ(convertLogFile(state, nullptr, nullptr, &err), ConversionFailure::kLog);
-  EXPECT_EQ(err, "not found");
+  ConversionRequest absent;
+  absent.logPath = dir.file("absent.csv");
+  ConversionResult result = convertLogFile(absent);
+  EXPECT_EQ(result.failure, ConversionFailure::kLog);
+  EXPECT_EQ(result.error, "not found");
 
   // The export would replace the log itself.
   writeFile(dir.file("log.csv"), "\"Time\"\n1\nz\n");
-  ProgramState self = stateFor(dir.file("log.csv"));
-  auto ontoTheLog = [](ProgramState& read, std::string*) {
-    read.exportPath = read.logPath;
+  ConversionRequest self = requestFor(dir.file("log.csv"));
+  self.prepare = [&](const LogData&, ChannelTable*, std::string* exportPath, std::string*) {
+    *exportPath = dir.file("log.csv");
     return true;
   };
-  EXPECT_EQ(convertLogFile(self, ontoTheLog, nullptr, &err, streamingAlways()),
-            ConversionFailure::kExport);
-  EXPECT_EQ(err, "the export would replace the log itself");
+  result = convertLogFile(self, streamingAlways());
+  EXPECT_EQ(result.failure, ConversionFailure::kExport);
+  EXPECT_EQ(result.error, "the export would replace the log itself");
+  EXPECT_EQ(result.exportPath, dir.file("log.csv"));
   EXPECT_EQ(readFile(dir.file("log.csv")), "\"Time\"\n1\nz\n");
 }
 
@@ -224,19 +229,19 @@ TEST(ConvertLogFile, AStopEndsTheConversionAndKeepsTheEarlierExport) {
       SCOPED_TRACE(std::string(way) + ", stopped " + when);
       writeFile(dir.file("log.dif"), "earlier export");
       std::atomic<bool> stop{std::string(when) == "before"};
-      tuning.stop = &stop;
+      ConversionRequest request = requestFor(dir.file("log.csv"));
+      request.stop = &stop;
       int reads = 0;
       tuning.seams.read = [&] {
         if (++reads == 1 && std::string(when) == "while read") stop = true;
         return true;
       };
-      ConversionProgress progress = [&](int32_t rows, size_t) {
+      request.progress = [&](int32_t rows, size_t) {
         if (rows >= 1000 && std::string(when) == "while written") stop = true;
       };
-      ProgramState state = stateFor(dir.file("log.csv"));
-      std::string err;
-      EXPECT_EQ(convertLogFile(state, nullptr, progress, &err, tuning), ConversionFailure::kStopped);
-      EXPECT_EQ(err, kStopped);
+      const ConversionResult result = convertLogFile(request, tuning);
+      EXPECT_EQ(result.failure, ConversionFailure::kStopped);
+      EXPECT_EQ(result.error, kStopped);
       EXPECT_TRUE(readFile(dir.file("log.dif")) == "earlier export") << "the export was replaced";
       EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
     }
@@ -252,10 +257,10 @@ TEST(ConvertLogFile, ADestinationThatIsAFolderFailsBeforeTheLogIsRead) {
     SCOPED_TRACE(way);
     int reads = 0;
     tuning.seams.read = [&] { return ++reads > 0; };
-    ProgramState state = stateFor(dir.file("log.csv"));
-    std::string err;
-    EXPECT_EQ(convertLogFile(state, nullptr, nullptr, &err, tuning), ConversionFailure::kExport);
-    EXPECT_EQ(err, "cannot create the export: is a folder");
+    const ConversionResult result = convertLogFile(requestFor(dir.file("log.csv")), tuning);
+    EXPECT_EQ(result.failure, ConversionFailure::kExport);
+    EXPECT_EQ(result.error, "cannot create the export: is a folder");
+    EXPECT_EQ(result.exportPath, dir.file("log.dif"));
     EXPECT_EQ(reads, 0);
   }
 }
@@ -365,11 +370,11 @@ TEST(ConvertLogFile, ALogThatChangesWhileReadIsReadAgainOrRefused) {
           };
           ConversionTuning changing = tuning;
           if (std::string(when) == "read") changing.seams.read = [&] { chance(); return true; };
-          ProgramState state = stateFor(log);
-          std::string err;
-          ConversionProgress progress;
-          if (std::string(when) == "progress") progress = [&](int32_t, size_t) { chance(); };
-          const ConversionFailure failure = convertLogFile(state, nullptr, progress, &err, changing);
+          ConversionRequest request = requestFor(log);
+          if (std::string(when) == "progress") request.progress = [&](int32_t, size_t) { chance(); };
+          const ConversionResult result = convertLogFile(request, changing);
+          const ConversionFailure failure = result.failure;
+          const std::string& err = result.error;
           ASSERT_GT(made, 0);
           const bool readBeforeChanged =
               std::string(way) == "read whole" && std::string(when) == "progress";
@@ -420,19 +425,18 @@ TEST(ConvertLogFile, ARewriteThatTheTimesCannotShowIsFoundByTheBytes) {
     ConversionTuning tuning = bothWays().front().second;
     tuning.seams.fileState = [](FileState* state) { state->modified = state->changed = 0; };
     int prepared = 0;
-    auto prepare = [&](ProgramState& read, std::string*) {
+    ConversionRequest request = requestFor(log);
+    request.prepare = [&](const LogData&, ChannelTable* table, std::string*, std::string*) {
       if (++prepared == 1) {  // between the readings, once
         std::string text = original;
         text.replace(text.find(rewrite.from), rewrite.from.size(), rewrite.to);
         std::fstream(log, std::ios::in | std::ios::out | std::ios::binary) << text;
       }
-      read.channelTable[2].enabled = 0;
+      (*table)[2].enabled = 0;
       return true;
     };
-    ProgramState state = stateFor(log);
-    std::string err;
-    ASSERT_EQ(convertLogFile(state, prepare, nullptr, &err, tuning), ConversionFailure::kNone)
-        << err;
+    const ConversionResult result = convertLogFile(request, tuning);
+    ASSERT_EQ(result.failure, ConversionFailure::kNone) << result.error;
     EXPECT_EQ(prepared, 2);  // read again
     const std::string bytes = readFile(dir.file("log.dif"));
     std::filesystem::remove(dir.file("log.dif"));
@@ -451,14 +455,12 @@ TEST(ConvertLogFile, AFailingWriteLeavesNothingBehind) {
   writeFile(dir.file("log.dif"), "earlier export");
   for (int threads : {1, 3}) {
     int failedAsExpected = quorvel::testing::runWithFileSizeLimit(text.size() + 4096, [&] {
-      ProgramState state = stateFor(dir.file("log.csv"));
       ConversionTuning tuning = streamingAlways();
       tuning.rows.runRows = 100;
       tuning.pipeline.helpers = threads - 1;
-      std::string err;
-      ConversionFailure failure = convertLogFile(state, nullptr, nullptr, &err, tuning);
-      return failure == ConversionFailure::kExport &&
-                     err == "cannot write the export: the file is too large"
+      const ConversionResult result = convertLogFile(requestFor(dir.file("log.csv")), tuning);
+      return result.failure == ConversionFailure::kExport &&
+                     result.error == "cannot write the export: the file is too large"
                  ? 0
                  : 1;
     });

@@ -18,6 +18,7 @@
 
 #include "channel_settings.h"
 #include "conversion.h"
+#include "conversion_tuning.h"
 #include "dif_export.h"
 #include "log_reader.h"
 #include "conversion_model.h"
@@ -75,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The converter's way: counted, then read again while the rows are written.
   {
     std::ofstream(streamedLog(), std::ios::binary | std::ios::trunc) << logBytes;
-    quorvel::ProgramState state;
-    quorvel::applyChannelDefaults(state.channelTable);
-    state.logPath = streamedLog();
+    quorvel::ConversionRequest request;
+    quorvel::applyChannelDefaults(request.channelTable);
+    request.logPath = streamedLog();
     quorvel::ConversionTuning tuning;
     tuning.streamFrom = 0;
     tuning.rows.readBlock = block;
@@ -85,14 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tuning.rows.runBytes = size % 5 == 0 ? 16 : 1 << 20;
     tuning.pipeline.runsInFlight = size % 3 + 1;
     tuning.pipeline.helpers = static_cast<int>(size % 4);
-    auto prepare = [&](quorvel::ProgramState& read, std::string*) {
-      quorvel::applyChannelSettings(settings, read.channelTable, read.log.fieldCount);
+    request.prepare = [&](const quorvel::LogData& header, quorvel::ChannelTable* table,
+                          std::string*, std::string*) {
+      quorvel::applyChannelSettings(settings, *table, header.fieldCount);
       return true;
     };
-    check(quorvel::convertLogFile(state, prepare, nullptr, &err, tuning) ==
-          quorvel::ConversionFailure::kNone);
-    check(readAll(state.exportPath) == bytes);
-    std::remove(state.exportPath.c_str());
+    const quorvel::ConversionResult result = quorvel::convertLogFile(request, tuning);
+    check(result.failure == quorvel::ConversionFailure::kNone);
+    check(readAll(result.exportPath) == bytes);
+    std::remove(result.exportPath.c_str());
     std::remove(streamedLog().c_str());
   }
 

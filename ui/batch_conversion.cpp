@@ -96,26 +96,27 @@ std::string BatchConversion::convertOne(const BatchJob& job, size_t index) {
     });
     statusShown = first;
   }
-  ProgramState request;
+  ConversionRequest request;
   request.logPath = path;
-  request.exportPath = exportPathFor(path);
   request.channelTable = job.table;
+  request.stop = &stop_;
   // Once the log's header is read again: it must be the header the window shows; then the
   // window's choices, channel by channel position, as the saved settings give them.
-  auto prepare = [&](ProgramState& read, std::string* why) {
-    if (read.log.headerFound != job.headerFound || read.log.headerLine != job.headerLine) {
+  request.prepare = [&](const LogData& header, ChannelTable* table, std::string*,
+                        std::string* why) {
+    if (header.headerFound != job.headerFound || header.headerLine != job.headerLine) {
       *why = first ? "changed since it was opened; open it again"
                    : "its channels differ from the first log's; open it on its own";
       return false;
     }
-    read.channelTable = job.table;
+    *table = job.table;
     return true;
   };
   // The bar moves in at most about 500 steps a log: each step may wake the window's thread,
   // which then takes the lock and paints, and that costs the conversion a core on a small
   // machine.
   int64_t posted = -1;
-  auto progress = [&](int32_t rows, size_t expected) {
+  request.progress = [&](int32_t rows, size_t expected) {
     const int64_t step = std::max<int64_t>(100, static_cast<int64_t>(expected / 500));
     if (statusShown && rows - posted < step && static_cast<size_t>(rows) < expected) return;
     posted = rows;
@@ -130,17 +131,15 @@ std::string BatchConversion::convertOne(const BatchJob& job, size_t index) {
       news.rows = rows;
     });
   };
-  ConversionTuning tuning;
-  tuning.stop = &stop_;
-  std::string err;
-  switch (convertLogFile(request, prepare, progress, &err, tuning)) {
+  const ConversionResult result = convertLogFile(request);
+  switch (result.failure) {
     case ConversionFailure::kNone: return {};
-    case ConversionFailure::kStopped: return err;
-    case ConversionFailure::kPrepare: return err;  // prepare's own words
-    case ConversionFailure::kLog: return "could not be read: " + err;
+    case ConversionFailure::kStopped: return result.error;
+    case ConversionFailure::kPrepare: return result.error;  // prepare's own words
+    case ConversionFailure::kLog: return "could not be read: " + result.error;
     case ConversionFailure::kExport: break;
   }
-  return "the export " + request.exportPath + " could not be written: " + err;
+  return "the export " + result.exportPath + " could not be written: " + result.error;
 }
 
 }  // namespace quorvel

@@ -68,7 +68,9 @@ struct ModelOnLog {
     state.logPath = dir.file(name);
     writeFile(state.logPath, text);
     std::string err;
-    EXPECT_TRUE(surveyLogFile(state, &err)) << err;
+    OpenedLog opened;
+    EXPECT_TRUE(surveyLogFile(state.logPath, state.channelTable, &opened, &err)) << err;
+    takeOpenedLog(state, std::move(opened));
     view.model = &model;
     model.showAll();
   }
@@ -333,18 +335,18 @@ namespace {
 std::string convertersExport(const std::string& log, const std::string& settingsPath) {
   SettingsFile settings;
   settings.open(settingsPath, /*forWriting=*/false);
-  ProgramState state;
-  applyChannelDefaults(state.channelTable);
-  state.logPath = log;
-  state.exportPath = log + ".by-converter.dif";
-  auto prepare = [&](ProgramState& read, std::string*) {
-    applyChannelSettings(settings, read.channelTable, read.log.fieldCount);
-    read.exportPath = log + ".by-converter.dif";
+  ConversionRequest request;
+  applyChannelDefaults(request.channelTable);
+  request.logPath = log;
+  request.exportPath = log + ".by-converter.dif";
+  request.prepare = [&](const LogData& header, ChannelTable* table, std::string*,
+                        std::string*) {
+    applyChannelSettings(settings, *table, header.fieldCount);
     return true;
   };
-  std::string err;
-  EXPECT_EQ(convertLogFile(state, prepare, nullptr, &err), ConversionFailure::kNone) << err;
-  return readFile(state.exportPath);
+  const ConversionResult result = convertLogFile(request);
+  EXPECT_EQ(result.failure, ConversionFailure::kNone) << result.error;
+  return readFile(result.exportPath);
 }
 
 // Rows of a log whose header has three channels, numbered from first on.

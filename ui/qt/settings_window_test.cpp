@@ -44,7 +44,10 @@ struct WindowOnLog {
     state.logPath = dir.file(name);
     writeFile(state.logPath, text);
     std::string err;
-    if (!surveyLogFile(state, &err)) qFatal("cannot read the test log: %s", err.c_str());
+    OpenedLog opened;
+    if (!surveyLogFile(state.logPath, state.channelTable, &opened, &err))
+      qFatal("cannot read the test log: %s", err.c_str());
+    takeOpenedLog(state, std::move(opened));
     return state;
   }
 

@@ -73,7 +73,9 @@ struct WindowOnLog {
     state.logPath = dir.file(name);
     std::string err;
     EXPECT_TRUE(replaceFile(state.logPath, text, &err)) << err;  // UTF-8 names too
-    EXPECT_TRUE(surveyLogFile(state, &err)) << err;
+    OpenedLog opened;
+    EXPECT_TRUE(surveyLogFile(state.logPath, state.channelTable, &opened, &err)) << err;
+    takeOpenedLog(state, std::move(opened));
   }
   TempDir dir;
   ProgramState state;

@@ -1,0 +1,37 @@
+// The program-wide state of the window's program: owned by the flow (app/program_flow), shown
+// and edited by the window. Core's steps never see it: they take explicit inputs (a path, a
+// channel table) and return results.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "channel_table.h"
+#include "conversion.h"
+#include "log_reader.h"
+
+namespace quorvel {
+
+struct ProgramState {
+  ChannelTable channelTable{};  // ten zeroed entries until applyChannelDefaults
+  LogData log;                  // the shown log's header: headerLine, fieldCount, headerFound
+                                // (dataRows stays empty: the window keeps no rows)
+  size_t logRows = 0;           // the log's data rows, as counted when it was opened
+  std::string logPath;
+  // The logs chosen or named together, in order, the first being logPath (the one shown); one
+  // or none for a single log. "Convert" applies the window's choices to each.
+  std::vector<std::string> batchLogs;
+  std::string settingsPath;
+};
+
+// Makes what opening a log found (surveyLogFile: its header, the table with its names, its
+// rows' number) the shown log's.
+inline void takeOpenedLog(ProgramState& state, OpenedLog opened) {
+  state.log = std::move(opened.header);
+  state.channelTable = opened.channelTable;
+  state.logRows = opened.rows;
+}
+
+}  // namespace quorvel
