@@ -1,59 +1,64 @@
-// quorvel: the settings window program. Takes one optional argument, a log to open instead of
-// asking for one (a log dropped on the program, or opened with it from a file manager).
+// quorvel: the settings window program. Takes the logs to open instead of asking for one (logs
+// dropped on the program, or opened with it from a file manager), or --help or --version.
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
-#include "qt_user_interface.h"
+#include "display_reachable.h"
 #include "interrupts.h"
 #include "program_environment.h"
 #include "paths.h"
 #include "program_flow.h"
+#include "qt_user_interface.h"
 #include "settings_location.h"
+#include "version.h"
+#include "window_options.h"
 
 namespace {
 
-// Whether the window could be shown at all: Qt's own failure to reach a display ends the
-// program with an abort and a hint to reinstall it, which helps nobody on a server.
-bool displayReachable() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0 &&
-      std::strncmp(platform, "wayland", 7) != 0)
-    return true;  // offscreen, vnc, ...: a platform that needs no display
-  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(variable);
-    if (value && *value) return true;
-  }
-  return false;
-}
+constexpr char kNoDisplay[] =
+    "quorvel: there is no display to show the window on; quorvel-convert converts logs "
+    "without one\n";
 
 // The program from start to end; returns the exit status. May throw: main reports it.
 int runWindowProgram(int argc, char** argv) {
-  if (!displayReachable()) {
-    std::fputs("quorvel: there is no display to show the window on; quorvel-convert converts "
-               "logs without one\n",
-               stderr);
+  // The command line first: --help and --version answer wherever the program runs.
+  quorvel::WindowOptions options;
+  std::string err;
+  if (!quorvel::parseWindowOptions(quorvel::commandLineArguments(argc, argv), &options, &err)) {
+    std::fprintf(stderr, "quorvel: %s\nTry 'quorvel --help'.\n", err.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(quorvel::kWindowUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("quorvel %s\n", QUORVEL_VERSION);
+    return 0;
+  }
+  if (!quorvel::displayReachable()) {
+    std::fputs(kNoDisplay, stderr);
     return 1;
   }
-  QApplication application(argc, argv);
+  // Qt sees no argument: the command line is ours, read above (Qt's settings come from its
+  // environment variables).
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvel.png")));
-  std::string self, err;
+  std::string self;
   if (!quorvel::programPath(&self, &err))
     self = QCoreApplication::applicationFilePath().toStdString();
   quorvel::ProgramState state;
-  const QStringList arguments = QCoreApplication::arguments();
   // Logs named as arguments (several chosen together in a file manager): the first is shown.
-  for (int i = 1; i < arguments.size(); ++i) state.batchLogs.push_back(arguments.at(i).toStdString());
+  state.batchLogs = options.logs;
   quorvel::QtUserInterface ui;
   // A per-user settings folder that does not exist yet is made when the settings are saved.
   std::string settingsPath = quorvel::settingsPathOnThisMachine(self);
   quorvel::removeTemporariesOnInterrupt();
-  quorvel::runProgram(state, ui, settingsPath);
-  return 0;
+  return quorvel::runProgram(state, ui, settingsPath) ? 0 : 1;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// quorvel.exe: the settings window program on Windows. Takes one optional argument, a log to
-// open instead of asking for one (a log dropped on the program, or "Open with").
+// quorvel.exe: the settings window program on Windows. Takes the logs to open instead of asking
+// for one (logs dropped on the program, "Open with"), or --help or --version, answered in a
+// message box: a window program has no console to print to.
 #include <objbase.h>
 #include <windows.h>
 
@@ -8,7 +9,9 @@
 #include "program_environment.h"
 #include "program_flow.h"
 #include "settings_location.h"
+#include "version.h"
 #include "win32_user_interface.h"
+#include "window_options.h"
 
 namespace {
 
@@ -16,19 +19,27 @@ namespace {
 int runWindowProgram(int argc, char** argv) {
   // COM on this thread: the accessible names of the controls, and the common dialogs.
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  std::vector<std::string> arguments = quorvel::commandLineArguments(argc, argv);
+  quorvel::WindowOptions options;
   std::string self, err;
+  quorvel::Win32UserInterface ui;
+  if (!quorvel::parseWindowOptions(quorvel::commandLineArguments(argc, argv), &options, &err)) {
+    ui.showError(err + "\n\n" + quorvel::kWindowUsage);
+    return 2;
+  }
+  if (options.help || options.version) {
+    ui.showInformation(options.help ? std::string(quorvel::kWindowUsage)
+                                : std::string("quorvel ") + QUORVEL_VERSION);
+    return 0;
+  }
   quorvel::ProgramState state;
   // Logs named as arguments (several dropped together, "Open with"): the first is shown.
-  state.batchLogs = arguments;
-  quorvel::Win32UserInterface ui;
+  state.batchLogs = options.logs;
   const bool found = quorvel::programPath(&self, &err);
   const std::string settingsPath = quorvel::settingsPathOnThisMachine(found ? self : "");
   if (!found)
     ui.showError("Quorvel cannot find its own program file (" + err + "); the channel settings are "
                  "kept in " + settingsPath + ".");
-  quorvel::runProgram(state, ui, settingsPath);
-  return 0;
+  return quorvel::runProgram(state, ui, settingsPath) ? 0 : 1;
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 
 namespace quorvel {
 
-void runProgram(ProgramState& state, UserInterface& ui, const std::string& settingsPath) {
+bool runProgram(ProgramState& state, UserInterface& ui, const std::string& settingsPath) {
   applyChannelDefaults(state.channelTable);
   // Logs named when the program was started (dropped on it, "Open with") need no dialog.
   if (state.batchLogs.empty() && !state.logPath.empty()) state.batchLogs = {state.logPath};
   if (state.batchLogs.empty()) state.batchLogs = ui.chooseLogs();
-  if (state.batchLogs.empty()) return;
+  if (state.batchLogs.empty()) return true;  // nothing chosen: nothing failed
   state.logPath = state.batchLogs.front();  // the first is shown; the others follow on Convert
 
   std::string err;
@@ -22,7 +22,7 @@ void runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   OpenedLog opened;
   if (!surveyLogFile(state.logPath, state.channelTable, &opened, &err)) {
     ui.showError("The log " + state.logPath + " could not be read: " + err);
-    return;
+    return false;
   }
   takeOpenedLog(state, std::move(opened));
 
@@ -38,6 +38,7 @@ void runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   if (!saveChannelSettings(settings, state.channelTable, state.log.fieldCount, &err))
     std::fprintf(stderr, "quorvel: the settings file %s could not be saved: %s\n",
                  state.settingsPath.c_str(), err.c_str());
+  return true;
 }
 
 }  // namespace quorvel

@@ -12,10 +12,10 @@ namespace quorvel {
 class UserInterface;
 
 // Runs the whole program once on state (freshly created, or with batchLogs (or logPath) set to
-// the logs named on the command line, which skips the file dialog; the first is shown). settingsPath is the settings file
-// beside the program. Cancelling the file dialog ends at once; a log that cannot be read is
-// reported through ui and ends the run; a save that fails is reported on stderr. Never fails
-// otherwise.
-void runProgram(ProgramState& state, UserInterface& ui, const std::string& settingsPath);
+// the logs named on the command line, which skips the file dialog; the first is shown).
+// settingsPath is the settings file beside the program. Cancelling the file dialog ends at
+// once; a save that fails is reported on stderr. Returns false when the log could not be read
+// (reported through ui first): the program's exit status says so.
+bool runProgram(ProgramState& state, UserInterface& ui, const std::string& settingsPath);
 
 }  // namespace quorvel

@@ -106,7 +106,7 @@ TEST(ProgramFlow, AnUnreadableLogIsReportedAndNothingIsWritten) {
   ScriptedUserInterface ui;
   ui.logsToChoose = {dir.file("missing.csv")};
   ProgramState state;
-  runProgram(state, ui, dir.file("quorvel.ini"));
+  EXPECT_FALSE(runProgram(state, ui, dir.file("quorvel.ini")));  // the exit status says so
   ASSERT_EQ(ui.errors.size(), 1u);
   EXPECT_NE(ui.errors[0].find(dir.file("missing.csv")), std::string::npos);
   EXPECT_NE(ui.errors[0].find("not found"), std::string::npos);
@@ -126,7 +126,7 @@ TEST(ProgramFlow, APlainCloseSavesBoxesAndColoursButNotTypedTexts) {
     window.texts[nameFieldId(3)] = "typed name";
   };
   ProgramState state;
-  runProgram(state, ui, dir.file("quorvel.ini"));
+  EXPECT_TRUE(runProgram(state, ui, dir.file("quorvel.ini")));
   EXPECT_EQ(readFile(dir.file("quorvel.ini")),
             "\xEF\xBB\xBF\r\n"
             "[Channel1]\r\nEnabled = 1\r\nName = Lambda\r\nUnit = Lambda\r\nColor = 14418139\r\n\r\n"

@@ -86,10 +86,12 @@ inline int32_t progressRangeTop(int32_t maximum) { return maximum > 0 ? maximum 
 inline constexpr int kRepaintIntervalMs = 30;
 bool paintProgressNow(int64_t msSinceLastPaint, int32_t rows, int32_t maximum);
 
-// The status bar: two fields of 200 pixels from the left edge (the second runs 30 pixels past
-// the window's edge), at least 18 pixels high, no size grip; the progress indicator lies in
-// field 1 with these margins.
+// The status bar: the name field, 200 pixels from the left edge, then the progress field from
+// there to the window's right edge (170 pixels at 96 DPI), at least 18 pixels high, no size
+// grip; the progress indicator lies in field 1 with these margins, so that it ends inside the
+// window and looks full only when it is.
 inline constexpr int kStatusFieldWidth = 200;
+inline constexpr int kProgressFieldWidth = kClientWidth - kStatusFieldWidth;
 inline constexpr int kStatusMinimumHeight = 18;
 // The room below the buttons of a nine-channel window (370 - 350): a status bar no taller
 // covers no control, whatever height the system's theme would give it.

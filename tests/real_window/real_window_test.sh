@@ -315,5 +315,28 @@ else
 fi
 kill "$small_server" 2>/dev/null
 
+# 9. A log that cannot be read: its message over no window, then, once the user has read it
+#    (Enter), the program ends with status 1, as a script starting it can tell.
+"$work/quorvel" "$work/missing.csv" >"$work/program.log" 2>&1 &
+running=$!
+message=
+for _ in $(seq 600); do
+  message=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1)
+  [ -n "$message" ] && break
+  sleep 0.05
+done
+if [ -n "$message" ]; then
+  pass "a log that cannot be read is named in a message"
+  for _ in 1 2 3; do
+    xdotool windowactivate --sync "$message" >/dev/null 2>&1
+    xdotool key --clearmodifiers Return
+    for _ in $(seq 40); do kill -0 "$running" 2>/dev/null || break 2; sleep 0.05; done
+  done
+else
+  fail "no message for a log that cannot be read"
+fi
+finish
+expect_eq "a log that cannot be read ends with status 1" 1 "$status"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

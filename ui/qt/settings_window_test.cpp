@@ -268,9 +268,10 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(bar.fileName()->alignment(), Qt::AlignCenter);
     QWidget* field1 = bar.progress()->parentWidget();
     QCOMPARE(field1->geometry().x(), 200);
-    QCOMPARE(field1->width(), 200);
+    QCOMPARE(field1->width(), 170);  // to the window's right edge, no further
     QCOMPARE(bar.progress()->geometry().topLeft(), QPoint(2, 3));
-    QCOMPARE(bar.progress()->width(), 192);
+    QCOMPARE(bar.progress()->width(), 162);
+    QCOMPARE(bar.progress()->mapTo(&window, QPoint(bar.progress()->width(), 0)).x(), 364);
     QCOMPARE(bar.bar()->geometry().bottom(), 369);
     QVERIFY(bar.bar()->height() >= 18);
     QCOMPARE(bar.progress()->maximum(), 250);

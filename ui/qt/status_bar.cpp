@@ -25,8 +25,8 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int
   const int height = std::max(kMinimumHeight, bar_->sizeHint().height());
   bar_->setGeometry(0, window->height() - height, window->width(), height);
 
-  // The fields are placed by hand: each keeps its 200 pixels whatever its text, and field 1
-  // runs 30 pixels past the window's right edge.
+  // The fields are placed by hand: the name keeps its 200 pixels whatever its text, and the
+  // progress field takes the rest, to the window's right edge.
   fileName_ = new QLabel(bar_);
   fileName_->setObjectName(QStringLiteral("statusField0"));
   fileName_->setAlignment(Qt::AlignCenter);
@@ -42,7 +42,8 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int
 
   auto* field1 = new QWidget(bar_);
   field1->setObjectName(QStringLiteral("statusField1"));
-  field1->setGeometry(kFieldWidth, 0, kFieldWidth, height);
+  const int field1Width = window->width() - kFieldWidth;
+  field1->setGeometry(kFieldWidth, 0, field1Width, height);
   progress_ = new QProgressBar(field1);
   progress_->setObjectName(QStringLiteral("progress"));
   progress_->setTextVisible(false);
@@ -50,7 +51,8 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int
   progress_->setRange(0, progressRangeTop(progressMaximumFor(static_cast<size_t>(rows))));
   progress_->setValue(0);
   const Margins& m = kProgressMargins;
-  progress_->setGeometry(m.left, m.top, kFieldWidth - m.left - m.right, height - m.top - m.bottom);
+  progress_->setGeometry(m.left, m.top, field1Width - m.left - m.right,
+                         height - m.top - m.bottom);
   bar_->show();
   sincePaint_.start();
 }

@@ -236,7 +236,7 @@ void SettingsWindow::layOut() {
   ::GetClientRect(window_, &client);
   ::SetWindowPos(statusBar_, nullptr, 0, client.bottom - scale(kStatusRoom), client.right,
                  scale(kStatusRoom), SWP_NOZORDER | SWP_NOACTIVATE);
-  int edges[2] = {scale(kStatusFieldWidth), scale(2 * kStatusFieldWidth)};
+  int edges[2] = {scale(kStatusFieldWidth), -1};  // the progress field to the right edge
   ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
   showStatusName(statusName_.empty() ? model_.statusFileName() : statusName_);
   ::SendMessageW(statusBar_, SB_SETTEXTW, 1 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(L""));
@@ -252,8 +252,8 @@ void SettingsWindow::layOut() {
   ::SendMessageW(pathTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
   ::SendMessageW(statusBar_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&field));
   const Margins& m = kProgressMargins;
-  ::SetWindowPos(progress_, nullptr, scale(kStatusFieldWidth + m.left), field.top + scale(m.top),
-                 scale(kStatusFieldWidth - m.left - m.right),
+  ::SetWindowPos(progress_, nullptr, field.left + scale(m.left), field.top + scale(m.top),
+                 (field.right - field.left) - scale(m.left) - scale(m.right),
                  (field.bottom - field.top) - scale(m.top) - scale(m.bottom),
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -348,6 +348,10 @@ TEST(Win32Window, ADpiChangeScalesTheLayout) {
   int edges[2] = {};
   ::SendMessageW(on.window.statusBar(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
   EXPECT_EQ(edges[0], 300);
+  RECT client, progress = clientRectOf(on.window, on.window.progressBar());
+  ::GetClientRect(on.window.window(), &client);
+  EXPECT_LE(progress.right, client.right) << "the bar runs past the window's edge";
+  EXPECT_GT(progress.right, client.right - 20);
 }
 
 // Several logs: one click on "Convert" writes every export (the model's rules are tested in
@@ -457,6 +461,15 @@ TEST(Win32Window, LayoutFollowsTheSystemDpi) {
   }
   RECT bar = clientRectOf(on.window, on.window.statusBar());
   for (const RECT& rect : placed) EXPECT_LE(rect.bottom, bar.top) << "under the status bar";
+  // The progress field runs to the window's right edge, and the bar ends inside it: a bar
+  // that looks full is full.
+  int edges[2] = {};
+  ::SendMessageW(on.window.statusBar(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+  EXPECT_EQ(edges[0], scaled(kStatusFieldWidth));
+  RECT progress = clientRectOf(on.window, on.window.progressBar());
+  EXPECT_GE(progress.left, scaled(kStatusFieldWidth));
+  EXPECT_LE(progress.right, client.right);
+  EXPECT_GE(progress.right, client.right - scaled(kProgressMargins.right) - 2);
 
   // The font: the stock GUI font (sized for the system's DPI) at the window's DPI, once.
   LOGFONTW stock = {}, used = {};

@@ -83,6 +83,11 @@ void Win32UserInterface::showError(const std::string& text) {
                 MB_OK | MB_ICONWARNING);
 }
 
+void Win32UserInterface::showInformation(const std::string& text) {
+  ::MessageBoxW(window_ ? window_->window() : nullptr, widen(text).c_str(),
+                widen(kMessageCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
 bool Win32UserInterface::runWindow(ProgramState& state) {
   window_ = std::make_unique<SettingsWindow>(state, *this);
   if (!window_->build()) return false;

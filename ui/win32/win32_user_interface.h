@@ -24,6 +24,8 @@ class Win32UserInterface : public UserInterface {
   int32_t chooseColor(int32_t initial) override;
   void showError(const std::string& text) override;
   bool runWindow(ProgramState& state) override;
+  // Tells the user something that is not a failure (the usage, the version).
+  void showInformation(const std::string& text);
 
   // The window of the last runWindow, while this object lives (null before).
   SettingsWindow* window() const { return window_.get(); }
