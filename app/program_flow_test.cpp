@@ -53,7 +53,7 @@ class ScriptedUserInterface : public UserInterface, public WindowView {
   }
   void showSwatch(int, int32_t) override {}
   void setProgress(int32_t) override {}
-  void showStatus(const std::string&, int32_t) override {}
+  void showStatus(const std::string&, const std::string&, int32_t) override {}
   void dropQueuedInput() override {}
   void requestClose() override { closeRequested = true; }
   void wake() override { pump.wake(); }
@@ -221,11 +221,11 @@ TEST(ProgramFlow, SeveralLogsShowTheFirstAndConvertEach) {
     (named ? state.batchLogs : ui.logsToChoose) = logs;
     std::string shown;
     ui.inWindow = [&](WindowModel& model, ScriptedUserInterface&) {
-      shown = model.statusFileName();
+      shown = model.statusText();
       model.convert();
     };
     runProgram(state, ui, dir.file("quorvel.ini"));
-    EXPECT_EQ(shown, "a.csv");
+    EXPECT_EQ(shown, "a.csv (+1 more)");
     EXPECT_TRUE(ui.errors.empty());
     EXPECT_TRUE(ui.closeRequested);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.csv", "a.dif", "b.csv", "b.dif", "quorvel.ini"}));

@@ -66,9 +66,9 @@ void BatchConversion::work(const BatchJob& job) {
   try {
     for (size_t index : job.pending) {
       if (stop_) break;
-      std::string reason = convertOne(job, index);
+      LogOutcome outcome = convertOne(job, index);
       if (stop_) break;  // stopped meanwhile: neither converted nor failed
-      post([&](BatchNews& news) { news.outcomes.emplace_back(index, std::move(reason)); });
+      post([&](BatchNews& news) { news.outcomes.push_back(std::move(outcome)); });
     }
   } catch (const std::bad_alloc&) {
     // Running out of memory outside a conversion (a name, the news): the batch ends here, and
@@ -77,7 +77,20 @@ void BatchConversion::work(const BatchJob& job) {
   post([](BatchNews& news) { news.finished = true; });
 }
 
-std::string BatchConversion::convertOne(const BatchJob& job, size_t index) {
+namespace {
+
+// An export's failure in words that name it once: the reason's own "the export" gets its path
+// ("cannot create the export PATH: the file is read-only").
+std::string exportFailure(const std::string& path, const std::string& reason) {
+  static const std::string kExport = "the export";
+  const size_t at = reason.find(kExport);
+  if (at == std::string::npos) return "the export " + path + " could not be written: " + reason;
+  return reason.substr(0, at + kExport.size()) + " " + path + reason.substr(at + kExport.size());
+}
+
+}  // namespace
+
+LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
   const std::string& path = job.logs[index];
   const bool first = index == 0;
   const std::string status =
@@ -90,6 +103,7 @@ std::string BatchConversion::convertOne(const BatchJob& job, size_t index) {
     post([&](BatchNews& news) {
       news.statusChanged = true;
       news.status = status;
+      news.statusPath = path;
       news.maximum = first ? job.firstMaximum : 0;
       news.progressChanged = false;
       news.rows = 0;
@@ -124,6 +138,7 @@ std::string BatchConversion::convertOne(const BatchJob& job, size_t index) {
       if (!statusShown) {
         news.statusChanged = true;
         news.status = status;
+        news.statusPath = path;
         news.maximum = progressMaximumFor(expected);
         statusShown = true;
       }
@@ -132,14 +147,19 @@ std::string BatchConversion::convertOne(const BatchJob& job, size_t index) {
     });
   };
   const ConversionResult result = convertLogFile(request);
+  LogOutcome outcome;
+  outcome.index = index;
   switch (result.failure) {
-    case ConversionFailure::kNone: return {};
-    case ConversionFailure::kStopped: return result.error;
-    case ConversionFailure::kPrepare: return result.error;  // prepare's own words
-    case ConversionFailure::kLog: return "could not be read: " + result.error;
-    case ConversionFailure::kExport: break;
+    case ConversionFailure::kNone: break;
+    case ConversionFailure::kStopped:
+    case ConversionFailure::kPrepare: outcome.reason = result.error; break;  // their own words
+    case ConversionFailure::kLog: outcome.reason = "could not be read: " + result.error; break;
+    case ConversionFailure::kExport:
+      outcome.reason = exportFailure(result.exportPath, result.error);
+      outcome.exportFailed = true;
+      break;
   }
-  return "the export " + result.exportPath + " could not be written: " + result.error;
+  return outcome;
 }
 
 }  // namespace quorvel

@@ -31,17 +31,26 @@ struct BatchJob {
   bool showNames = false;         // several logs: each is named in the status bar in its turn
 };
 
+// How one log of the batch ended.
+struct LogOutcome {
+  size_t index = 0;     // in BatchJob::logs
+  std::string reason;   // empty when its export is in place; else what follows the log's name
+                        // in a list: "could not be read: ...", "its channels differ ...",
+                        // "changed since it was opened; ...", "cannot create the export
+                        // PATH: ..." (each reason said once)
+  bool exportFailed = false;  // the reason is about the export, not the log
+};
+
 // What waited in the mailbox since it was last taken.
 struct BatchNews {
   bool statusChanged = false;  // a log's turn began: show status with maximum, at 0 rows
   std::string status;          // "NAME (i of n)"
+  std::string statusPath;      // the log it names
   int32_t maximum = 0;
   bool progressChanged = false;  // rows written of the current log
   int32_t rows = 0;
-  // Each log converted or failed since: its index and the reason it failed (empty when its
-  // export is in place: "the export PATH could not be written: ...", "could not be read:
-  // ...", "its channels differ ...", "changed since it was opened; ...").
-  std::vector<std::pair<size_t, std::string>> outcomes;
+  // Each log converted or failed since, in order.
+  std::vector<LogOutcome> outcomes;
   bool finished = false;  // the worker has ended (and was joined by take())
 };
 
@@ -70,8 +79,8 @@ class BatchConversion {
 
  private:
   void work(const BatchJob& job);
-  // Converts log index of job; the reason it failed, or nothing.
-  std::string convertOne(const BatchJob& job, size_t index);
+  // Converts log index of job; how it ended.
+  LogOutcome convertOne(const BatchJob& job, size_t index);
   // Hands news to the mailbox (news changes it under the lock), then wakes the window once.
   void post(const std::function<void(BatchNews&)>& news);
 

@@ -91,7 +91,16 @@ bool paintProgressNow(int64_t msSinceLastPaint, int32_t rows, int32_t maximum) {
 
 int WindowModel::channelRows() const { return lastChannel(state_.log.fieldCount); }
 
-std::string WindowModel::statusFileName() const { return filePart(state_.logPath); }
+std::string WindowModel::statusText() const {
+  const std::string name = filePart(state_.logPath);
+  const size_t logs = state_.batchLogs.size();
+  if (logs <= 1) return name;
+  const size_t left =
+      converted_.size() == logs ? static_cast<size_t>(std::count(converted_.begin(), converted_.end(), false))
+                                : logs;
+  if (left == logs) return name + " (+" + std::to_string(logs - 1) + " more)";
+  return std::to_string(left) + " of " + std::to_string(logs) + " logs left";
+}
 
 int32_t progressMaximumFor(size_t rows) {
   return static_cast<int32_t>(std::min<size_t>(rows, std::numeric_limits<int32_t>::max()));
@@ -158,16 +167,16 @@ void WindowModel::convert() {
 void WindowModel::takeNews() {
   if (!conversion_.running()) return;
   BatchNews news = conversion_.take();
-  if (news.statusChanged) view_.showStatus(news.status, news.maximum);
+  if (news.statusChanged) view_.showStatus(news.status, news.statusPath, news.maximum);
   if (news.progressChanged) view_.setProgress(news.rows);
   // The window may have closed meanwhile (a close handled while it painted): then the news
   // of a stopped conversion is dropped.
   if (stopped_) return;
-  for (auto& [index, reason] : news.outcomes) {
-    if (reason.empty())
-      converted_[index] = true;
+  for (LogOutcome& outcome : news.outcomes) {
+    if (outcome.reason.empty())
+      converted_[outcome.index] = true;
     else
-      failures_.emplace_back(index, std::move(reason));
+      failures_.push_back(std::move(outcome));
   }
   if (news.finished) finishConverting();
 }
@@ -177,15 +186,24 @@ void WindowModel::stopConverting() {
   conversion_.stop();
 }
 
+namespace {
+
+// text with its first letter (ASCII: the program's own words) made a capital.
+std::string capitalized(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
 void WindowModel::finishConverting() {
   const bool batch = state_.batchLogs.size() > 1;
   // A log the worker could not get to (it ran out of memory between logs) is not converted.
   for (size_t i = 0; i < converted_.size(); ++i) {
     bool reported = false;
-    for (const auto& failure : failures_) reported = reported || failure.first == i;
-    if (!converted_[i] && !reported) failures_.emplace_back(i, kNotEnoughMemory);
+    for (const LogOutcome& failure : failures_) reported = reported || failure.index == i;
+    if (!converted_[i] && !reported) failures_.push_back({i, kNotEnoughMemory, false});
   }
-  if (batch) view_.showStatus(statusFileName(), progressMaximum());
   if (failures_.empty()) {
     // Input stays shut out: the close request ends the loop, whatever else is queued.
     view_.requestClose();
@@ -194,14 +212,16 @@ void WindowModel::finishConverting() {
   std::string message;
   if (batch) {
     message = failures_.size() == 1 ? "This log was not converted:" : "These logs were not converted:";
-    for (const auto& [index, reason] : failures_)
-      message += "\n" + filePart(state_.batchLogs[index]) + ": " + reason;
+    for (const LogOutcome& failure : failures_)
+      message += "\n" + filePart(state_.batchLogs[failure.index]) + ": " + failure.reason;
   } else {
-    // "The export PATH could not be written: ...", or "The log PATH could not be read: ...".
-    const std::string& reason = failures_.front().second;
-    message = reason.rfind("the export ", 0) == 0 ? "T" + reason.substr(1)
-                                                  : "The log " + state_.logPath + " " + reason;
+    // "Cannot create the export PATH: ...", or "The log PATH could not be read: ...".
+    const LogOutcome& failure = failures_.front();
+    message = failure.exportFailed ? capitalized(failure.reason)
+                                   : "The log " + state_.logPath + " " + failure.reason;
   }
+  // The status bar says what is left to convert.
+  if (batch) view_.showStatus(statusText(), state_.logPath, progressMaximum());
   // Input made meanwhile is dropped; then the window takes input again, so the user can fix
   // the cause and convert again, or close it.
   view_.dropQueuedInput();

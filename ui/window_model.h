@@ -69,8 +69,7 @@ bool decodeControlId(int id, ControlKind* kind, int* channel);
 // helps, a description (a swatch's colour in words). Names are never shown.
 std::string accessibleName(const ControlSpec& control);
 std::string accessibleDescription(const ControlSpec& control, const ChannelSettings& channel);
-// The status bar's two fields for a screen reader.
-inline constexpr char kFileNameFieldName[] = "Log file";
+// The status bar's progress for a screen reader (its name field is named by what it shows).
 inline constexpr char kProgressName[] = "Export progress";
 
 // The indicator's maximum for a log of rows data rows: the count, capped to 32 bits.
@@ -116,9 +115,12 @@ class WindowView {
   virtual int32_t chooseColor(int32_t initial) = 0;
   // Shows the export's progress (rows written).
   virtual void setProgress(int32_t rows) = 0;
-  // Shows fileName in the status bar's name field and makes the indicator run from 0 to
-  // progressMaximum (at 0 now): for each log of several converted in a row.
-  virtual void showStatus(const std::string& fileName, int32_t progressMaximum) = 0;
+  // Shows text in the status bar's name field, with logPath, the log it is about, as its
+  // tooltip and its description for a screen reader, and makes the indicator run from 0 to
+  // progressMaximum (at 0 now): for each log of several converted in a row, and after them.
+  // A screen reader hears text as the field's name, and is told it changed.
+  virtual void showStatus(const std::string& text, const std::string& logPath,
+                          int32_t progressMaximum) = 0;
   // Tells the user that something failed; the window stays open.
   virtual void showError(const std::string& text) = 0;
   // Drops the user's input that queued while the window took none (inputClosed() is still
@@ -142,8 +144,10 @@ class WindowModel {
 
   // The number of channel rows: channels 1 .. fieldCount - 1, at most nine.
   int channelRows() const;
-  // The file name the status bar shows.
-  std::string statusFileName() const;
+  // What the status bar's name field shows while no conversion runs: the shown log's file
+  // name; for several logs, with how many follow ("run 1.csv (+11 more)"), or, once some
+  // were converted, how many are left ("2 of 12 logs left").
+  std::string statusText() const;
   // The indicator's maximum: the number of data rows counted when the log was opened (capped
   // to 32 bits).
   int32_t progressMaximum() const;
@@ -192,7 +196,7 @@ class WindowModel {
   WindowView& view_;
   bool inputClosed_ = false;
   std::vector<bool> converted_;  // per log of the batch: its export is written
-  std::vector<std::pair<size_t, std::string>> failures_;  // of the conversion running
+  std::vector<LogOutcome> failures_;  // of the conversion running
   bool stopped_ = false;  // the conversion running was stopped: its news is dropped
   BatchConversion conversion_;   // last: stopped and joined first
 };

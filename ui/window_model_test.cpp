@@ -48,10 +48,12 @@ class RecordingView : public WindowView {
     return colorToChoose;
   }
   void setProgress(int32_t rows) override { progress.push_back(rows); }
-  void showStatus(const std::string& fileName, int32_t maximum) override {
-    statuses.push_back(fileName + " / " + std::to_string(maximum));
+  void showStatus(const std::string& text, const std::string& logPath, int32_t maximum) override {
+    statuses.push_back(text + " / " + std::to_string(maximum));
+    statusPaths.push_back(logPath);
   }
   std::vector<std::string> statuses;  // "NAME / MAXIMUM" each time the status bar changes
+  std::vector<std::string> statusPaths;  // the log each is about
   void showError(const std::string& text) override { errors.push_back(text); }
   void dropQueuedInput() override { dropsWhileClosed.push_back(model && model->inputClosed()); }
   const WindowModel* model = nullptr;
@@ -226,10 +228,8 @@ TEST(WindowModel, AFailedExportIsShownAndTheWindowTakesInputAgain) {
   on.convert();
   EXPECT_EQ(on.view.closeRequests, 0);
   ASSERT_EQ(on.view.errors.size(), 1u);
-  EXPECT_EQ(on.view.errors[0].rfind("The export " + on.dir.file("log.dif") +
-                                    " could not be written: ", 0),
-            0u)
-      << on.view.errors[0];
+  EXPECT_EQ(on.view.errors[0],
+            "Cannot create the export " + on.dir.file("log.dif") + ": is a folder");
   // The queue is dropped while input is still shut out, then input is let in again.
   EXPECT_EQ(on.view.dropsWhileClosed, std::vector<bool>{true});
   EXPECT_EQ(on.view.progress.back(), 0);
@@ -255,7 +255,7 @@ TEST(WindowModel, StatusBarShowsTheFileNameAndCountsTheRows) {
   std::string log = logHeader(2);
   for (int i = 0; i <= 250; ++i) log += "12:00:00.000,1\n";
   ModelOnLog on(log, "run 3.csv");
-  EXPECT_EQ(on.model.statusFileName(), "run 3.csv");
+  EXPECT_EQ(on.model.statusText(), "run 3.csv");
   EXPECT_EQ(on.model.progressMaximum(), 250);
   EXPECT_EQ(std::string(kWindowTitle), "Quorvel V0.65");
 }
@@ -406,15 +406,15 @@ TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
   // unseen), but always the last log with its rows, then the first log again.
   const std::vector<std::string> allowed = {
       "run 1.csv (1 of 3) / 250", "run 2.csv (2 of 3) / 0", "run 2.csv (2 of 3) / 200",
-      "run 3.csv (3 of 3) / 0",   "run 3.csv (3 of 3) / 300", "run 1.csv / 250"};
+      "run 3.csv (3 of 3) / 0",   "run 3.csv (3 of 3) / 300"};
   size_t at = 0;
   for (const std::string& status : on.view.statuses) {
     while (at < allowed.size() && allowed[at] != status) ++at;
     EXPECT_LT(at, allowed.size()) << status << " shown out of its turn";
   }
   ASSERT_GE(on.view.statuses.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(on.view.statuses.end() - 2, on.view.statuses.end()),
-            (std::vector<std::string>{"run 3.csv (3 of 3) / 300", "run 1.csv / 250"}));
+  EXPECT_EQ(on.view.statuses.back(), "run 3.csv (3 of 3) / 300");
+  EXPECT_EQ(on.view.statusPaths.back(), on.dir.file("run 3.csv"));
   // The settings as the window saves them on closing, then the converter with them.
   SettingsFile settings;
   const std::string settingsPath = on.dir.file("quorvel.ini");
@@ -443,14 +443,18 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
                                std::filesystem::perm_options::remove);
   for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"})
     on.state.batchLogs.push_back(on.dir.file(name));
+  // Before Convert the status bar says what the batch holds; after it, what is left.
+  EXPECT_EQ(on.model.statusText(), "a.csv (+3 more)");
   on.convert();
+  EXPECT_EQ(on.view.statuses.back(), "2 of 4 logs left / 10");
+  EXPECT_EQ(on.view.statusPaths.back(), on.dir.file("a.csv"));
   EXPECT_EQ(on.view.closeRequests, 0);
   ASSERT_EQ(on.view.errors.size(), 1u);
   EXPECT_EQ(on.view.errors[0],
             "These logs were not converted:\n"
             "b.csv: its channels differ from the first log's; open it on its own\n"
-            "c.csv: the export " + on.dir.file("c.dif") +
-                " could not be written: cannot create the export: the file is read-only");
+            "c.csv: cannot create the export " + on.dir.file("c.dif") +
+                ": the file is read-only");
   EXPECT_TRUE(std::filesystem::exists(on.dir.file("a.dif")));
   EXPECT_FALSE(std::filesystem::exists(on.dir.file("b.dif")));
   EXPECT_TRUE(std::filesystem::exists(on.dir.file("d.dif")));
@@ -466,6 +470,7 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
   ASSERT_EQ(on.view.errors.size(), 2u);
   EXPECT_EQ(on.view.errors[1], "This log was not converted:\n"
                                "b.csv: its channels differ from the first log's; open it on its own");
+  EXPECT_EQ(on.view.statuses.back(), "1 of 4 logs left / 10");
   EXPECT_NE(readFile(on.dir.file("c.dif")), "someone's file");
   EXPECT_FALSE(std::filesystem::exists(on.dir.file("a.dif")));
   EXPECT_FALSE(std::filesystem::exists(on.dir.file("d.dif")));

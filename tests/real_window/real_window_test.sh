@@ -251,7 +251,7 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   # presents the top level through its window ("filler") where Qt 6.4 gives the dialog.
   for line in "(dialog|filler): 'Quorvel V0.65'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
       "text: 'Channel 2 unit'" "image: 'Channel 1 colour' \\(red 219, green 0, blue 220; click to choose another\\)" \
-      "(push button|button): 'Convert'" "(push button|button): 'Reset'" "label: 'Log file'" \
+      "(push button|button): 'Convert'" "(push button|button): 'Reset'" "label: 'three.csv'" \
       "progress bar: 'Export progress'"; do
     grep -qE "^ *$line" "$work/accessible.txt" && pass "a screen reader hears $line" ||
       fail "a screen reader does not hear $line"

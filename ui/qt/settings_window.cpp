@@ -144,7 +144,7 @@ bool SettingsWindow::build() {
   }
   model_.showAll();
 
-  statusBar_.attachStatusBar(this, state_.logPath, model_.progressMaximum());
+  statusBar_.attachStatusBar(this, model_.statusText(), state_.logPath, model_.progressMaximum());
 
   QCoreApplication::instance()->installEventFilter(this);
   show();
@@ -195,8 +195,9 @@ int32_t SettingsWindow::chooseColor(int32_t initial) { return ui_.chooseColor(in
 
 void SettingsWindow::setProgress(int32_t rows) { statusBar_.setProgress(rows); }
 
-void SettingsWindow::showStatus(const std::string& fileName, int32_t progressMaximum) {
-  statusBar_.showStatus(fileName, progressMaximum);
+void SettingsWindow::showStatus(const std::string& text, const std::string& logPath,
+                                int32_t progressMaximum) {
+  statusBar_.showStatus(text, logPath, progressMaximum);
 }
 
 void SettingsWindow::showError(const std::string& text) { ui_.showError(text); }

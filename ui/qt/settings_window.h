@@ -52,7 +52,8 @@ class SettingsWindow : public QWidget, public WindowView {
   void showSwatch(int n, int32_t color) override;
   int32_t chooseColor(int32_t initial) override;
   void setProgress(int32_t rows) override;
-  void showStatus(const std::string& fileName, int32_t progressMaximum) override;
+  void showStatus(const std::string& text, const std::string& logPath,
+                  int32_t progressMaximum) override;
   void showError(const std::string& text) override;
   void dropQueuedInput() override;
   // Posts the close request to the window's own event queue.

@@ -19,6 +19,7 @@
 
 #include "channel_settings.h"
 #include "conversion.h"
+#include "paths.h"
 #include "file_identity.h"
 #include "../tests/fake_dialogs.h"
 #include "../tests/test_support.h"
@@ -465,7 +466,8 @@ class SettingsWindowTest : public QObject {
              QStringLiteral("red 255, green 0, blue 0; click to choose another"));
     auto* field = on.window.findChild<QWidget*>(QStringLiteral("statusField0"));
     QVERIFY(field);
-    QCOMPARE(field->accessibleName(), QStringLiteral("Log file"));
+    // The name field is named by what it shows, the log's path its description.
+    QCOMPARE(field->accessibleName(), QString::fromStdString(filePart(on.state.logPath)));
     QCOMPARE(field->accessibleDescription(), QString::fromStdString(on.state.logPath));
     QCOMPARE(on.window.findChild<QWidget*>(QStringLiteral("progress"))->accessibleName(),
              QStringLiteral("Export progress"));
@@ -532,8 +534,16 @@ class SettingsWindowTest : public QObject {
       writeFile(on.dir.file(name), logHeader(3) + "12:00:00.000,5,6\nz\n");
     on.state.batchLogs = {on.dir.file("a.csv"), on.dir.file("b.csv"), on.dir.file("c.csv")};
     QVERIFY(on.window.build());
-    on.window.showStatus("b.csv (2 of 3)", 500);
+    // Before Convert: the first log, and how many follow.
+    QCOMPARE(on.window.statusBar().fileName()->text(), QStringLiteral("a.csv (+2 more)"));
+    QCOMPARE(on.window.statusBar().fileName()->accessibleName(), QStringLiteral("a.csv (+2 more)"));
+    on.window.showStatus("b.csv (2 of 3)", on.dir.file("b.csv"), 500);
     QCOMPARE(on.window.statusBar().fileName()->text(), QStringLiteral("b.csv (2 of 3)"));
+    // A screen reader hears the text and the log it is about.
+    QCOMPARE(on.window.statusBar().fileName()->accessibleName(), QStringLiteral("b.csv (2 of 3)"));
+    QCOMPARE(on.window.statusBar().fileName()->accessibleDescription(),
+             QString::fromStdString(on.dir.file("b.csv")));
+    QCOMPARE(on.window.statusBar().fileName()->toolTip(), QString::fromStdString(on.dir.file("b.csv")));
     QCOMPARE(on.window.statusBar().progress()->maximum(), 500);
     QCOMPARE(on.window.statusBar().progress()->value(), 0);
     QTest::mouseClick(on.window.control(kConvertId), Qt::LeftButton);
@@ -541,7 +551,6 @@ class SettingsWindowTest : public QObject {
     QVERIFY(on.dialogs.errors.empty());
     for (const char* name : {"a.dif", "b.dif", "c.dif"})
       QVERIFY2(QFile::exists(QString::fromStdString(on.dir.file(name))), name);
-    QCOMPARE(on.window.statusBar().fileName()->text(), QStringLiteral("a.csv"));
     QCoreApplication::processEvents();
     QVERIFY(on.window.closeRequested());
   }

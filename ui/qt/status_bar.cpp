@@ -18,7 +18,8 @@ constexpr int kMinimumHeight = kStatusMinimumHeight;
 
 }  // namespace
 
-void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int64_t rows) {
+void StatusBar::attachStatusBar(QWidget* window, const std::string& text,
+                                const std::string& logPath, int64_t rows) {
   bar_ = new QStatusBar(window);
   bar_->setObjectName(QStringLiteral("statusBar"));
   bar_->setSizeGripEnabled(false);
@@ -33,12 +34,7 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int
   fileName_->setFrameShape(QFrame::Panel);
   fileName_->setFrameShadow(QFrame::Sunken);
   fileName_->setGeometry(0, 0, kFieldWidth, height);
-  // A name wider than the field loses its middle, so its start and extension stay visible;
-  // the whole path is the tooltip.
-  showName(filePart(logPath));
-  fileName_->setToolTip(QString::fromStdString(logPath));
-  fileName_->setAccessibleName(QString::fromUtf8(kFileNameFieldName));
-  fileName_->setAccessibleDescription(QString::fromStdString(logPath));
+  showName(text, logPath);
 
   auto* field1 = new QWidget(bar_);
   field1->setObjectName(QStringLiteral("statusField1"));
@@ -57,15 +53,22 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& logPath, int
   sincePaint_.start();
 }
 
-void StatusBar::showName(const std::string& text) {
+// A name wider than the field loses its middle, so its start and extension stay visible; the
+// whole path is the tooltip. A screen reader gets the whole text as the field's name (setting
+// it tells the reader it changed) and the path as its description.
+void StatusBar::showName(const std::string& text, const std::string& logPath) {
   const QString name = QString::fromStdString(text);
   const int room = fileName_->contentsRect().width() - 2 * fileName_->margin() - 4;
   fileName_->setText(fileName_->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
+  fileName_->setAccessibleName(name);
+  fileName_->setAccessibleDescription(QString::fromStdString(logPath));
+  fileName_->setToolTip(QString::fromStdString(logPath));
 }
 
-void StatusBar::showStatus(const std::string& fileName, int32_t maximum) {
+void StatusBar::showStatus(const std::string& text, const std::string& logPath,
+                           int32_t maximum) {
   if (!progress_) return;
-  showName(fileName);
+  showName(text, logPath);
   progress_->setRange(0, progressRangeTop(maximum));
   progress_->setValue(0);
   value_ = 0;

@@ -14,17 +14,19 @@ namespace quorvel {
 
 class StatusBar {
  public:
-  // Creates the status bar along the bottom of window: field 0 (200 px) with the file part of
-  // logPath, field 1 (200 px) with a progress bar from 0 to rows.
-  void attachStatusBar(QWidget* window, const std::string& logPath, int64_t rows);
+  // Creates the status bar along the bottom of window: field 0 (200 px) showing text about the
+  // log at logPath, field 1 (to the window's right edge) with a progress bar from 0 to rows.
+  void attachStatusBar(QWidget* window, const std::string& text, const std::string& logPath,
+                       int64_t rows);
 
   // Takes the export's progress. The bar shows it at once, but at most every 30 ms (and always
   // the first and the last value), so that painting does not slow the export down.
   void setProgress(int32_t value);
 
-  // Shows fileName (its middle left out where it does not fit) and a bar from 0 to maximum, at
-  // 0, painted at once.
-  void showStatus(const std::string& fileName, int32_t maximum);
+  // Shows text about the log at logPath (its middle left out where it does not fit; whole to a
+  // screen reader, which is told it changed, with logPath as its description and tooltip) and
+  // a bar from 0 to maximum, at 0, painted at once.
+  void showStatus(const std::string& text, const std::string& logPath, int32_t maximum);
 
   // The value last given to setProgress (the bar may show an older one for up to 30 ms).
   int32_t value() const { return value_; }
@@ -34,7 +36,7 @@ class StatusBar {
   QProgressBar* progress() const { return progress_; }
 
  private:
-  void showName(const std::string& text);
+  void showName(const std::string& text, const std::string& logPath);
 
   QStatusBar* bar_ = nullptr;
   QLabel* fileName_ = nullptr;

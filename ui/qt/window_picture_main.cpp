@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   if (!window.build()) return 1;
   if (batch) {
     // The third of twelve logs, a little over half converted.
-    window.showStatus("run 3.csv (3 of 12)", 1000);
+    window.showStatus("run 3.csv (3 of 12)", "/home/user/logs/run 3.csv", 1000);
     window.statusBar().progress()->setValue(560);
   } else {
     window.statusBar().setProgress(static_cast<int32_t>(state.logRows));

@@ -238,7 +238,10 @@ void SettingsWindow::layOut() {
                  scale(kStatusRoom), SWP_NOZORDER | SWP_NOACTIVATE);
   int edges[2] = {scale(kStatusFieldWidth), -1};  // the progress field to the right edge
   ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
-  showStatusName(statusName_.empty() ? model_.statusFileName() : statusName_);
+  if (statusName_.empty())
+    showStatusName(model_.statusText(), state_.logPath);
+  else
+    showStatusName(statusName_, statusPath_);
   ::SendMessageW(statusBar_, SB_SETTEXTW, 1 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(L""));
   RECT field = {};
   // The full path over the name field: the common status bar shows tips only for text it cut
@@ -266,9 +269,8 @@ void SettingsWindow::nameControls() {
       describeSwatch(annotations, control(entry.id), entry.channel,
                      state_.channelTable[entry.channel].color);
   }
-  annotations.set(statusBar_, PROPID_ACC_NAME, kFileNameFieldName);
-  annotations.set(statusBar_, PROPID_ACC_DESCRIPTION, state_.logPath);
   annotations.set(progress_, PROPID_ACC_NAME, kProgressName);
+  // The status bar is named by what it shows (showStatusName).
 }
 
 void SettingsWindow::attachStatusBar() {
@@ -441,15 +443,33 @@ void SettingsWindow::showSwatch(int n, int32_t color) {
 
 int32_t SettingsWindow::chooseColor(int32_t initial) { return ui_.chooseColor(initial); }
 
-void SettingsWindow::showStatusName(const std::string& text) {
+void SettingsWindow::showStatusName(const std::string& text, const std::string& logPath) {
+  const bool changed = text != statusName_;
   statusName_ = text;
+  statusPath_ = logPath;
   // A tab before the text centres it in its field.
   const std::wstring shown = L"\t" + elideMiddle(widen(text), font_, scale(kStatusFieldWidth - 8));
   ::SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  // The log's full path is the tooltip (which keeps a pointer to its text).
+  pathText_ = widen(logPath);
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = statusBar_;
+  tool.uId = 1;
+  tool.lpszText = pathText_.data();
+  ::SendMessageW(pathTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  // A screen reader hears the whole text as the status bar's name, the path as its
+  // description, and is told when the name changes.
+  Annotations annotations;
+  annotations.set(statusBar_, PROPID_ACC_NAME, text);
+  annotations.set(statusBar_, PROPID_ACC_DESCRIPTION, logPath);
+  if (changed)
+    ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, statusBar_, OBJID_CLIENT, CHILDID_SELF);
 }
 
-void SettingsWindow::showStatus(const std::string& fileName, int32_t progressMaximum) {
-  showStatusName(fileName);
+void SettingsWindow::showStatus(const std::string& text, const std::string& logPath,
+                                int32_t progressMaximum) {
+  showStatusName(text, logPath);
   progressMaximum_ = progressMaximum;
   ::SendMessageW(progress_, PBM_SETRANGE32, 0, progressRangeTop(progressMaximum_));
   ::SendMessageW(progress_, PBM_SETPOS, 0, 0);

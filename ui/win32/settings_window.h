@@ -55,7 +55,8 @@ class SettingsWindow : public WindowView {
   void showSwatch(int n, int32_t color) override;
   int32_t chooseColor(int32_t initial) override;
   void setProgress(int32_t rows) override;
-  void showStatus(const std::string& fileName, int32_t progressMaximum) override;
+  void showStatus(const std::string& text, const std::string& logPath,
+                  int32_t progressMaximum) override;
   void showError(const std::string& text) override;
   void dropQueuedInput() override;
   // Posts the close request (WM_CLOSE) to the window's own queue.
@@ -80,8 +81,8 @@ class SettingsWindow : public WindowView {
   void layOut();
   // Gives every control its name (and description) for screen readers (MSAA).
   void nameControls();
-  // Shows text in the status bar's name field.
-  void showStatusName(const std::string& text);
+  // Shows text about the log at logPath in the status bar's name field (see showStatus).
+  void showStatusName(const std::string& text, const std::string& logPath);
 
   ProgramState& state_;
   UserInterface& ui_;
@@ -90,8 +91,9 @@ class SettingsWindow : public WindowView {
   HWND statusBar_ = nullptr;
   HWND progress_ = nullptr;
   HWND pathTip_ = nullptr;
-  std::wstring pathText_;
-  std::string statusName_;  // what the name field shows  // the tooltip's text, which the tooltip keeps a pointer to
+  std::wstring pathText_;   // the tooltip's text, which the tooltip keeps a pointer to
+  std::string statusName_;  // what the name field shows
+  std::string statusPath_;  // the log it is about
   HWND focusBeforeDeactivation_ = nullptr;  // given back when the window is active again
   SIZE outer_ = {};                         // the window's outer size, kept on small screens
   HFONT font_ = nullptr;

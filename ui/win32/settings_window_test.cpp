@@ -258,7 +258,7 @@ TEST(Win32Window, AFailedExportIsShownAndTheWindowStaysOpen) {
   pump(on.window);
   EXPECT_FALSE(on.window.closeRequested());
   ASSERT_EQ(on.ui.errors.size(), 1u);
-  EXPECT_NE(on.ui.errors[0].find("could not be written"), std::string::npos);
+  EXPECT_EQ(on.ui.errors[0], "Cannot create the export " + on.dir.file("log.dif") + ": is a folder");
   EXPECT_FALSE(on.window.inputClosed());
   EXPECT_EQ(::SendMessageW(on.window.progressBar(), PBM_GETPOS, 0, 0), 0);
 }
@@ -402,7 +402,10 @@ TEST(Win32Window, ConvertWritesEveryLogOfTheBatch) {
     ASSERT_TRUE(replaceFile(on.dir.file(name), logHeader(3, "\r\n") + "12:00:00.000,5,6\r\nz\r\n", &err));
   on.state.batchLogs = {on.dir.file("a.csv"), on.dir.file("b.csv"), on.dir.file("c.csv")};
   ASSERT_TRUE(on.window.build());
-  on.window.showStatus("b.csv (2 of 3)", 500);
+  wchar_t before[64] = {};
+  ::SendMessageW(on.window.statusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(before));
+  EXPECT_EQ(narrow(before), "\ta.csv (+2 more)");  // the first log, and how many follow
+  on.window.showStatus("b.csv (2 of 3)", on.dir.file("b.csv"), 500);
   wchar_t text[64] = {};
   ::SendMessageW(on.window.statusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
   EXPECT_EQ(narrow(text), "\tb.csv (2 of 3)");
