@@ -39,8 +39,7 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount) {
 }
 
 bool takesFocus(ControlKind kind) {
-  return kind == ControlKind::kCheckBox || kind == ControlKind::kEdit ||
-         kind == ControlKind::kButton;
+  return kind != ControlKind::kHeading;
 }
 
 bool decodeControlId(int id, ControlKind* kind, int* channel) {
@@ -82,7 +81,7 @@ std::string accessibleDescription(const ControlSpec& control, const ChannelSetti
   // 0x00BBGGRR: red in the lowest byte.
   const auto color = static_cast<uint32_t>(channel.color);
   return "red " + std::to_string(color & 0xFF) + ", green " + std::to_string((color >> 8) & 0xFF) +
-         ", blue " + std::to_string((color >> 16) & 0xFF) + "; click to choose another";
+         ", blue " + std::to_string((color >> 16) & 0xFF);
 }
 
 bool paintProgressNow(int64_t msSinceLastPaint, int32_t rows, int32_t maximum) {

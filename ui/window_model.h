@@ -39,7 +39,8 @@ enum class ControlKind {
   kHeading,   // static text, centred
   kCheckBox,  // two states, no caption
   kEdit,      // one line, sunken border
-  kSwatch,    // a 20 x 20 picture that reports left clicks; never takes the focus
+  kSwatch,    // a 20 x 20 button showing the colour: a Tab stop after the row's unit, pressed
+              // by a left click, Space or Enter
   kButton,    // push button
 };
 

@@ -138,11 +138,12 @@ TEST(WindowControls, TableForEachShapeOfLog) {
   }
 }
 
-TEST(WindowControls, FocusFollowsCreationOrderPastHeadingsAndSwatches) {
+// By row (in use, name, unit, colour), then the buttons; the headings are passed.
+TEST(WindowControls, FocusFollowsCreationOrderPastHeadings) {
   std::vector<int> order;
   for (const ControlSpec& control : windowControls(3))
     if (takesFocus(control.kind)) order.push_back(control.id);
-  EXPECT_EQ(order, (std::vector<int>{101, 111, 121, 102, 112, 122, 140, 150}));
+  EXPECT_EQ(order, (std::vector<int>{101, 111, 121, 131, 102, 112, 122, 132, 140, 150}));
 }
 
 TEST(WindowModel, CheckBoxesAndSwatchesChangeTheTableAtOnce) {
@@ -307,7 +308,7 @@ TEST(WindowControls, EveryControlHasItsOwnAccessibleName) {
   ChannelSettings channel;
   channel.color = 0x00DC00DB;  // 0x00BBGGRR
   ControlSpec swatch{swatchId(2), ControlKind::kSwatch, 0, 0, 20, 20, "", 2};
-  EXPECT_EQ(accessibleDescription(swatch, channel), "red 219, green 0, blue 220; click to choose another");
+  EXPECT_EQ(accessibleDescription(swatch, channel), "red 219, green 0, blue 220");
   ControlSpec box{checkBoxId(2), ControlKind::kCheckBox, 0, 0, 20, 20, "", 2};
   EXPECT_EQ(accessibleDescription(box, channel), "");
 }

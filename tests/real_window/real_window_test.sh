@@ -185,11 +185,43 @@ expect_contains "the click in the box's corner unticked channel 2" "$settings" $
 rm -f "$settings"
 start "$work/three.csv" || exit 1
 click 100 50  # the focus to name field 111
-for _ in $(seq 8); do xdotool key Tab; done  # 121 102 112 122 103 113 123 -> 140
+for _ in $(seq 11); do xdotool key Tab; done  # 121 131 102 112 122 132 103 113 123 133 -> 140
 xdotool key Return
 finish
 expect_eq "Convert ends with 0" 0 "$status"
 [ -s "$work/three.dif" ] && pass "Enter on Convert wrote the export" || fail "no export after Enter on Convert"
+
+# 3b. A colour by keyboard only: Tab reaches the swatch after the row's unit, Space opens the
+#     chooser, Escape closes it, and the focus is back on the swatch (Space opens it again).
+start "$work/three.csv" || exit 1
+click 100 50  # the focus to name field 111
+xdotool key Tab Tab  # 121 -> 131, the first swatch
+chooser_opens() {
+  xdotool key "$1"
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Select Colou?r$' >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+chooser_closes() {
+  xdotool key Escape
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Select Colou?r$' >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  return 1
+}
+if chooser_opens space && chooser_closes; then
+  pass "Tab reaches a swatch and Space opens the colour chooser"
+  chooser_opens Return && chooser_closes && pass "the focus is back on the swatch: Enter opens it again" ||
+    fail "the focus did not come back to the swatch"
+else
+  fail "Space on the swatch reached by Tab opened no colour chooser"
+fi
+close_window
+finish
+expect_eq "the keyboard-only close ends with 0" 0 "$status"
 
 # 4. Clicks made while a long export runs are not handled: channel 3 unticked before Convert
 #    stays unticked (no Reset), channel 1 stays in the export and in the settings.
@@ -250,16 +282,30 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   # Role names as AT-SPI gives them; newer releases say "button" for "push button", and Qt 6.8
   # presents the top level through its window ("filler") where Qt 6.4 gives the dialog.
   for line in "(dialog|filler): 'Quorvel V0.65'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
-      "text: 'Channel 2 unit'" "image: 'Channel 1 colour' \\(red 219, green 0, blue 220; click to choose another\\)" \
+      "text: 'Channel 2 unit'" "(push button|button): 'Channel 1 colour' \\(red 219, green 0, blue 220\\)" \
       "(push button|button): 'Convert'" "(push button|button): 'Reset'" "label: 'three.csv'" \
       "progress bar: 'Export progress'"; do
     grep -qE "^ *$line" "$work/accessible.txt" && pass "a screen reader hears $line" ||
       fail "a screen reader does not hear $line"
   done
-  unnamed=$(grep -E "(check box|text|image|push button|button|progress bar): ''" "$work/accessible.txt")
+  unnamed=$(grep -E "(check box|text|image|push button|button|progress bar|label): ''" "$work/accessible.txt")
   [ -z "$unnamed" ] && pass "no control without a name" || fail "controls without a name: $unnamed"
-  named=$(grep -cE "(check box|text|image): 'Channel" "$work/accessible.txt")
+  named=$(grep -cE "(check box|text|push button|button): 'Channel" "$work/accessible.txt")
   expect_eq "a name for each of the 3 rows' 4 controls" 12 "$named"
+  # The swatch is a button a screen reader can press.
+  grep -E "(push button|button): 'Channel 2 colour'.*\[actions: [^]]*[Pp]ress" "$work/accessible.txt" >/dev/null &&
+    pass "a screen reader can press a swatch" || fail "a swatch offers a screen reader no press"
+  # The progress bar lies inside the window: its extents within the top level's.
+  read -r wx wy ww wh < <(grep -m1 -E "^ *(dialog|filler): 'Quorvel V0.65'" "$work/accessible.txt" |
+    sed -E 's/.*@ ([-0-9]+),([-0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/')
+  read -r px py pw ph < <(grep -m1 -E "^ *progress bar: 'Export progress'" "$work/accessible.txt" |
+    sed -E 's/.*@ ([-0-9]+),([-0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/')
+  if [ -n "${pw:-}" ] && [ -n "${ww:-}" ] && [ "$px" -ge "$wx" ] && [ $((px + pw)) -le $((wx + ww)) ] &&
+     [ "$py" -ge "$wy" ] && [ $((py + ph)) -le $((wy + wh)) ]; then
+    pass "the progress bar lies inside the window (${px},${py} ${pw}x${ph} in ${wx},${wy} ${ww}x${wh})"
+  else
+    fail "the progress bar (${px:-?},${py:-?} ${pw:-?}x${ph:-?}) is not inside the window (${wx:-?},${wy:-?} ${ww:-?}x${wh:-?})"
+  fi
   # While a long log converts, a screen reader reading the bar is answered at once, and hears
   # it move: the conversion runs off the window's event loop.
   rm -f "$work/long.dif"

@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include "color.h"
+#include "color_swatch.h"
 #include "user_interface.h"
 
 namespace quorvel {
@@ -121,8 +122,13 @@ bool SettingsWindow::build() {
         break;
       }
       case ControlKind::kSwatch:
-        swatches_[n] = new QLabel(this);
-        swatches_[n]->installEventFilter(this);
+        swatches_[n] = new ColorSwatch(this);
+        // clicked comes from the user only (a left click, Space, Enter, a screen reader's
+        // press); the focus is back on the swatch once the chooser closes.
+        connect(swatches_[n], &ColorSwatch::clicked, this, [this, n] {
+          model_.swatchClicked(n);
+          swatches_[n]->setFocus(Qt::OtherFocusReason);
+        });
         widget = swatches_[n];
         break;
       case ControlKind::kButton: {
@@ -182,9 +188,7 @@ void SettingsWindow::showChannel(int n, const ChannelSettings& channel) {
 }
 
 void SettingsWindow::showSwatch(int n, int32_t color) {
-  QPixmap picture(kSwatchSide, kSwatchSide);
-  picture.fill(toQColor(color));
-  swatches_[n]->setPixmap(picture);
+  swatches_[n]->setColor(toQColor(color));
   ControlSpec swatch{swatchId(n), ControlKind::kSwatch, 0, 0, 0, 0, "", n};
   ChannelSettings shown;
   shown.color = color;
@@ -215,15 +219,6 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
   if (model_.inputClosed() && isUserInput(event->type()) && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this)
     return true;
-  if (event->type() == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    for (int n = 1; n <= model_.channelRows(); ++n) {
-      if (watched == swatches_[n]) {
-        model_.swatchClicked(n);
-        return true;
-      }
-    }
-  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -10,12 +10,12 @@
 
 class QCheckBox;
 class QEventLoop;
-class QLabel;
 class QLineEdit;
 class QScreen;
 
 namespace quorvel {
 
+class ColorSwatch;
 class UserInterface;
 
 class SettingsWindow : public QWidget, public WindowView {
@@ -79,7 +79,7 @@ class SettingsWindow : public QWidget, public WindowView {
   QCheckBox* inUse_[kChannelTableSize] = {};
   QLineEdit* names_[kChannelTableSize] = {};
   QLineEdit* units_[kChannelTableSize] = {};
-  QLabel* swatches_[kChannelTableSize] = {};
+  ColorSwatch* swatches_[kChannelTableSize] = {};
   QEventLoop* loop_ = nullptr;
   bool closeRequested_ = false;
 };

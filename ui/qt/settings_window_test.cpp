@@ -126,7 +126,8 @@ class SettingsWindowTest : public QObject {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.control(101)->setFocus();
-    const int order[] = {111, 121, 102, 112, 122, 140, 150, 101, 111};
+    // By row: in use, name, unit, colour; then the buttons.
+    const int order[] = {111, 121, 131, 102, 112, 122, 132, 140, 150, 101, 111};
     for (int id : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), QString("control%1").arg(id));
@@ -135,7 +136,7 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget()->objectName(), QString("control101"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget()->objectName(), QString("control150"));
-    for (int id : {3, 131, 132}) QCOMPARE(window.control(id)->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(window.control(3)->focusPolicy(), Qt::NoFocus);  // a heading
   }
 
   void checkBoxSetsEnabled() {
@@ -163,7 +164,7 @@ class SettingsWindowTest : public QObject {
     auto& [dir, state, dialogs, window] = on;
     state.channelTable[2].color = -1;
     QVERIFY(window.build());
-    auto* swatch1 = static_cast<QLabel*>(window.control(131));
+    auto* swatch1 = window.control(131);
 
     QTest::mouseClick(swatch1, Qt::RightButton);
     QVERIFY(dialogs.colorsOpenedAt.empty());
@@ -172,18 +173,66 @@ class SettingsWindowTest : public QObject {
     QTest::mouseClick(swatch1, Qt::LeftButton);
     QCOMPARE(dialogs.colorsOpenedAt, std::vector<int32_t>{14418139});
     QCOMPARE(state.channelTable[1].color, 14418139);
-    QCOMPARE(swatch1->pixmap().toImage().pixelColor(10, 10), QColor(219, 0, 220));
+    QCOMPARE(swatch1->grab().toImage().pixelColor(10, 10), QColor(219, 0, 220));
 
     dialogs.colorToChoose = 0x0000FF;  // pure red
     QTest::mouseClick(swatch1, Qt::LeftButton);
     QCOMPARE(state.channelTable[1].color, 255);
-    QImage picture = swatch1->pixmap().toImage();
+    QImage picture = swatch1->grab().toImage();
     QCOMPARE(picture.size(), QSize(20, 20));
     QCOMPARE(picture.pixelColor(0, 0), QColor(255, 0, 0));
     QCOMPARE(picture.pixelColor(19, 19), QColor(255, 0, 0));
 
     QTest::mouseClick(window.control(132), Qt::LeftButton);  // a colour of -1 opens at black
     QCOMPARE(dialogs.colorsOpenedAt.back(), 0);
+  }
+
+  // The swatch by keyboard: Space, Enter and Return open the chooser, the focus is back on the
+  // swatch afterwards, and the focus shows as a frame on any colour; a screen reader gets a
+  // push button whose "Press" opens the chooser.
+  void swatchByKeyboardAndScreenReader() {
+    WindowOnLog on(logHeader(3) + "1\nz\n");
+    auto& [dir, state, dialogs, window] = on;
+    QVERIFY(window.build());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget* swatch2 = window.control(swatchId(2));
+    window.control(unitFieldId(2))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), swatch2);
+    int32_t chosen = 0x000010;
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+      dialogs.colorToChoose = ++chosen;
+      QTest::keyClick(swatch2, key);
+      QCOMPARE(state.channelTable[2].color, chosen);
+      QCOMPARE(QApplication::focusWidget(), swatch2);
+    }
+    QCOMPARE(dialogs.colorsOpenedAt.size(), size_t{3});
+    // The focus frame: black and white inside the edge, on a black and on a white swatch.
+    for (int32_t color : {0x000000, 0xFFFFFF}) {
+      dialogs.colorToChoose = color;
+      QTest::keyClick(swatch2, Qt::Key_Space);
+      const QImage focused = swatch2->grab().toImage();
+      QCOMPARE(focused.pixelColor(1, 10), QColor(Qt::black));
+      QCOMPARE(focused.pixelColor(2, 10), QColor(Qt::white));
+      QCOMPARE(focused.pixelColor(10, 10), color == 0 ? QColor(Qt::black) : QColor(Qt::white));
+    }
+    window.control(unitFieldId(2))->setFocus();
+    QCOMPARE(swatch2->grab().toImage().pixelColor(1, 10), QColor(Qt::white));  // no frame
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(swatch2);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Button);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Channel 2 colour"));
+    QCOMPARE(accessible->text(QAccessible::Description),
+             QStringLiteral("red 255, green 255, blue 255"));
+    QVERIFY(accessible->state().focusable);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    dialogs.colorToChoose = 0x00FF00;
+    actions->doAction(QAccessibleActionInterface::pressAction());  // an animated click
+    QTRY_COMPARE(state.channelTable[2].color, 0x00FF00);
   }
 
   // The wiring of "Reset": the button reaches the model (whose rules window_model_test
@@ -199,8 +248,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(static_cast<QCheckBox*>(window.control(checkBoxId(3)))->isChecked());
     QCOMPARE(static_cast<QLineEdit*>(window.control(nameFieldId(3)))->text(), QString("C3"));
     QCOMPARE(static_cast<QLineEdit*>(window.control(unitFieldId(3)))->text(), QString("kPa"));
-    QCOMPARE(static_cast<QLabel*>(window.control(swatchId(3)))->pixmap().toImage().pixelColor(5, 5),
-             QColor(0, 0, 255));
+    QCOMPARE(window.control(swatchId(3))->grab().toImage().pixelColor(5, 5), QColor(0, 0, 255));
     QVERIFY(!window.closeRequested());
   }
 
@@ -458,12 +506,12 @@ class SettingsWindowTest : public QObject {
     }
     QCOMPARE(on.window.control(checkBoxId(3))->accessibleName(), QStringLiteral("Channel 3 in use"));
     QCOMPARE(on.window.control(swatchId(1))->accessibleDescription(),
-             QStringLiteral("red 219, green 0, blue 220; click to choose another"));
+             QStringLiteral("red 219, green 0, blue 220"));
     on.dialogs.colorToChoose = 0x0000FF;  // red
     postClick(on.window.control(swatchId(1)));
     QCoreApplication::processEvents();
     QCOMPARE(on.window.control(swatchId(1))->accessibleDescription(),
-             QStringLiteral("red 255, green 0, blue 0; click to choose another"));
+             QStringLiteral("red 255, green 0, blue 0"));
     auto* field = on.window.findChild<QWidget*>(QStringLiteral("statusField0"));
     QVERIFY(field);
     // The name field is named by what it shows, the log's path its description.
