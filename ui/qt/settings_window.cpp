@@ -38,6 +38,20 @@ class WholeCheckBox : public QCheckBox {
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
+// A line edit that shows its text from the start again once the focus leaves it, as it was
+// shown before: a text that fits (the unit "Lambda") is otherwise left scrolled by the few
+// pixels the cursor at its end needed.
+class StartShownLineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    QLineEdit::focusOutEvent(event);
+    setCursorPosition(0);
+  }
+};
+
 // Events that come from the user's mouse, keyboard or touch.
 bool isUserInput(QEvent::Type type) {
   switch (type) {
@@ -110,7 +124,7 @@ bool SettingsWindow::build() {
         widget = inUse_[n];
         break;
       case ControlKind::kEdit: {
-        auto* edit = new QLineEdit(this);
+        auto* edit = new StartShownLineEdit(this);
         // No inner margins beyond the frame, as the Windows edit has: "Lambda" shows whole in
         // the 50-pixel unit field.
         edit->setTextMargins(-1, 0, -1, 0);

@@ -538,6 +538,18 @@ class SettingsWindowTest : public QObject {
     QVERIFY2(end - start >= unit->fontMetrics().horizontalAdvance(unit->text()) - 1,
              qPrintable(QStringLiteral("text from %1 to %2").arg(start).arg(end)));
     QVERIFY(end < unit->width());
+
+    // Once Tab has passed through the field, the text stands where it stood before.
+    const QImage before = unit->grab().toImage();
+    on.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&on.window));
+    on.window.control(nameFieldId(1))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), unit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != unit);
+    QCOMPARE(unit->cursorPosition(), 0);
+    QVERIFY2(unit->grab().toImage() == before, "the text moved after the focus passed through");
   }
 
   // Several logs: one click on "Convert" writes every export (the model's rules are tested

@@ -30,31 +30,61 @@ bool isUserInput(UINT message) {
          (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
-// A 24-bit picture of side x side pixels, every pixel the colour (0x00BBGGRR; the top byte is
-// ignored). Null when it cannot be made.
-HBITMAP swatchPicture(int side, int32_t color) {
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = side;
-  info.bmiHeader.biHeight = side;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP picture = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!picture || !bits) return picture;
+// A check box without a caption has nowhere to draw the focus: it is drawn round the whole
+// control, dotted, as dialogs mark the focused control, after the box painted itself (also into
+// a picture of it, WM_PRINTCLIENT).
+LRESULT CALLBACK checkBoxProcedure(HWND box, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                   DWORD_PTR) {
+  const LRESULT result = ::DefSubclassProc(box, message, w, l);
+  switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      ::InvalidateRect(box, nullptr, TRUE);
+      break;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      if (::GetFocus() == box) {
+        HDC context = message == WM_PAINT ? ::GetDC(box) : reinterpret_cast<HDC>(w);
+        RECT client;
+        ::GetClientRect(box, &client);
+        HPEN pen = ::CreatePen(PS_DOT, 1, ::GetSysColor(COLOR_WINDOWTEXT));
+        HGDIOBJ previousPen = ::SelectObject(context, pen);
+        HGDIOBJ previousBrush = ::SelectObject(context, ::GetStockObject(NULL_BRUSH));
+        const int previousMode = ::SetBkMode(context, TRANSPARENT);
+        ::Rectangle(context, client.left, client.top, client.right, client.bottom);
+        ::SetBkMode(context, previousMode);
+        ::SelectObject(context, previousBrush);
+        ::SelectObject(context, previousPen);
+        ::DeleteObject(pen);
+        if (message == WM_PAINT) ::ReleaseDC(box, context);
+      }
+      break;
+    case WM_NCDESTROY:
+      ::RemoveWindowSubclass(box, checkBoxProcedure, 0);
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
+// A swatch as an owner-drawn button paints it: the colour (0x00BBGGRR; the top byte is
+// ignored) over the whole control and, when it has the focus, a frame black outside and white
+// inside, thickness pixels each, which shows on any colour.
+void paintSwatch(const DRAWITEMSTRUCT& item, int32_t color, int thickness) {
   const auto value = static_cast<uint32_t>(color);
-  const int stride = (side * 3 + 3) & ~3;
-  auto* rows = static_cast<unsigned char*>(bits);
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      unsigned char* pixel = rows + y * stride + x * 3;  // blue, green, red
-      pixel[0] = static_cast<unsigned char>(value >> 16);
-      pixel[1] = static_cast<unsigned char>(value >> 8);
-      pixel[2] = static_cast<unsigned char>(value);
+  HBRUSH fill = ::CreateSolidBrush(RGB(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF));
+  ::FillRect(item.hDC, &item.rcItem, fill);
+  ::DeleteObject(fill);
+  if (item.itemState & ODS_FOCUS) {
+    RECT frame = item.rcItem;
+    for (int color : {BLACK_BRUSH, WHITE_BRUSH}) {
+      for (int i = 0; i < thickness; ++i) {
+        ::InflateRect(&frame, -1, -1);
+        ::FrameRect(item.hDC, &frame, static_cast<HBRUSH>(::GetStockObject(color)));
+      }
     }
   }
-  return picture;
 }
 
 // The system's default GUI font at the window's DPI. The stock font already has the size for
@@ -112,6 +142,16 @@ class Annotations {
                               wide.c_str());
   }
 
+  void setRole(HWND control, long role) {
+    if (!services_ || !control) return;
+    VARIANT value;
+    ::VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = role;
+    services_->SetHwndProp(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                           PROPID_ACC_ROLE, value);
+  }
+
  private:
   IAccPropServices* services_ = nullptr;
 };
@@ -131,8 +171,6 @@ SettingsWindow::SettingsWindow(ProgramState& state, UserInterface& ui)
 
 SettingsWindow::~SettingsWindow() {
   if (window_) ::DestroyWindow(window_);
-  for (HBITMAP picture : swatches_)
-    if (picture) ::DeleteObject(picture);
   if (font_) ::DeleteObject(font_);
 }
 
@@ -202,7 +240,10 @@ void SettingsWindow::createControls() {
         exStyle = WS_EX_CLIENTEDGE;
         break;
       case ControlKind::kSwatch:
-        style |= SS_BITMAP | SS_NOTIFY;  // a picture that reports clicks
+        // A button that paints itself with its colour (WM_DRAWITEM): a Tab stop, pressed by a
+        // click or Space (Enter: handleMessage), a push button to a screen reader.
+        className = L"BUTTON";
+        style |= WS_TABSTOP | BS_OWNERDRAW;
         break;
       case ControlKind::kButton:
         className = L"BUTTON";
@@ -216,6 +257,8 @@ void SettingsWindow::createControls() {
     // Names and units of any length: an edit cut at its default 32,767 characters would cut
     // what the export writes (0: the largest limit there is).
     if (entry.kind == ControlKind::kEdit) ::SendMessageW(created, EM_SETLIMITTEXT, 0, 0);
+    if (entry.kind == ControlKind::kCheckBox)
+      ::SetWindowSubclass(created, checkBoxProcedure, 0, 0);
   }
 }
 
@@ -226,6 +269,11 @@ void SettingsWindow::layOut() {
     ::SetWindowPos(control, nullptr, scale(entry.x), scale(entry.y), scale(entry.width),
                    scale(entry.height), SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    // The font's margins (set with it) leave too little of a 50-pixel field for the unit
+    // "Lambda" in some fonts: a pixel each side at 96 DPI, scaled.
+    if (entry.kind == ControlKind::kEdit)
+      ::SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                     MAKELPARAM(scale(1), scale(1)));
   }
 
   ::SendMessageW(statusBar_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -255,8 +303,11 @@ void SettingsWindow::layOut() {
   ::SendMessageW(pathTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
   ::SendMessageW(statusBar_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&field));
   const Margins& m = kProgressMargins;
-  ::SetWindowPos(progress_, nullptr, field.left + scale(m.left), field.top + scale(m.top),
-                 (field.right - field.left) - scale(m.left) - scale(m.right),
+  RECT bar = {};
+  ::GetClientRect(statusBar_, &bar);
+  const int progressLeft = scale(kStatusFieldWidth) + scale(m.left);
+  ::SetWindowPos(progress_, nullptr, progressLeft, field.top + scale(m.top),
+                 bar.right - scale(m.right) - progressLeft,
                  (field.bottom - field.top) - scale(m.top) - scale(m.bottom),
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -265,9 +316,13 @@ void SettingsWindow::nameControls() {
   Annotations annotations;
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
     annotations.set(control(entry.id), PROPID_ACC_NAME, accessibleName(entry));
-    if (entry.kind == ControlKind::kSwatch)
+    if (entry.kind == ControlKind::kSwatch) {
       describeSwatch(annotations, control(entry.id), entry.channel,
                      state_.channelTable[entry.channel].color);
+      // What Windows' own button object says already; said again where it would not.
+      annotations.setRole(control(entry.id), ROLE_SYSTEM_PUSHBUTTON);
+      annotations.set(control(entry.id), PROPID_ACC_DEFAULTACTION, "Press");
+    }
   }
   annotations.set(progress_, PROPID_ACC_NAME, kProgressName);
   // The status bar is named by what it shows (showStatusName).
@@ -309,11 +364,14 @@ void SettingsWindow::runEventLoop() {
 void SettingsWindow::handleMessage(MSG& msg) {
   // From "Convert" on, input queued while the export ran reaches no control.
   if (model_.inputClosed() && isUserInput(msg.message)) return;
-  // Enter presses the focused push button, as Space does.
+  // Enter presses the focused push button or swatch, as Space does.
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
     HWND focus = ::GetFocus();
     const int id = focus ? ::GetDlgCtrlID(focus) : 0;
-    if (::GetParent(focus) == window_ && (id == kConvertId || id == kResetId)) {
+    ControlKind kind = ControlKind::kHeading;
+    int n = 0;
+    if (::GetParent(focus) == window_ && decodeControlId(id, &kind, &n) &&
+        (kind == ControlKind::kButton || kind == ControlKind::kSwatch)) {
       ::SendMessageW(focus, BM_CLICK, 0, 0);
       return;
     }
@@ -349,6 +407,17 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
     case kWakeMessage:
       model_.takeNews();
       return 0;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+      ControlKind kind = ControlKind::kHeading;
+      int n = 0;
+      if (item->CtlType == ODT_BUTTON && decodeControlId(static_cast<int>(item->CtlID), &kind, &n) &&
+          kind == ControlKind::kSwatch) {
+        paintSwatch(*item, swatchColors_[n], std::max(1, scale(1)));
+        return TRUE;
+      }
+      return ::DefWindowProcW(window_, message, w, l);
+    }
     case WM_SIZE:
       return 0;  // a fixed size: layOut() places the status bar
     case WM_GETMINMAXINFO: {
@@ -385,8 +454,6 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
       layOut();
-      // Swatch pictures are made at the window's DPI: new ones at the new size.
-      for (int n = 1; n <= model_.channelRows(); ++n) showSwatch(n, state_.channelTable[n].color);
       if (previous) ::DeleteObject(previous);
       return 0;
     }
@@ -407,8 +474,8 @@ void SettingsWindow::command(int id, int notification) {
   if (!decodeControlId(id, &kind, &n)) return;
   if (kind == ControlKind::kCheckBox && notification == BN_CLICKED)
     model_.checkBoxClicked(n, ::SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED);
-  else if (kind == ControlKind::kSwatch && notification == STN_CLICKED)
-    model_.swatchClicked(n);  // a left click; double clicks and others are not
+  else if (kind == ControlKind::kSwatch && notification == BN_CLICKED)
+    model_.swatchClicked(n);  // a left click, Space or Enter; a double click's second is not
 }
 
 std::string SettingsWindow::editText(int id) {
@@ -429,14 +496,9 @@ void SettingsWindow::showChannel(int n, const ChannelSettings& channel) {
 }
 
 void SettingsWindow::showSwatch(int n, int32_t color) {
-  HBITMAP picture = swatchPicture(scale(kSwatchSide), color);
+  swatchColors_[n] = color;
   HWND swatch = control(swatchId(n));
-  ::SendMessageW(swatch, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
-  // SS_BITMAP sizes the control to its picture: keep the table's box.
-  ::SetWindowPos(swatch, nullptr, 0, 0, scale(kSwatchSide), scale(kSwatchSide),
-                 SWP_NOMOVE | SWP_NOZORDER);
-  if (swatches_[n]) ::DeleteObject(swatches_[n]);
-  swatches_[n] = picture;
+  ::InvalidateRect(swatch, nullptr, FALSE);
   Annotations annotations;  // the colour in words follows the picture
   describeSwatch(annotations, swatch, n, color);
 }

@@ -97,7 +97,7 @@ class SettingsWindow : public WindowView {
   HWND focusBeforeDeactivation_ = nullptr;  // given back when the window is active again
   SIZE outer_ = {};                         // the window's outer size, kept on small screens
   HFONT font_ = nullptr;
-  HBITMAP swatches_[kChannelTableSize] = {};
+  int32_t swatchColors_[kChannelTableSize] = {};  // what each swatch paints
   int dpi_ = 96;
   int32_t progressMaximum_ = 0;
   ULONGLONG lastPaint_ = 0;

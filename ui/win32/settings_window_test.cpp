@@ -108,23 +108,40 @@ void postClick(HWND control) {
   ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
 }
 
-// The colour of a swatch's picture, as 0x00BBGGRR.
+// A control as it paints itself (WM_PRINTCLIENT into a picture of its size): each pixel as
+// 0x00BBGGRR, row by row.
+struct Painted {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+  bool operator==(const Painted& other) const { return pixels == other.pixels; }
+};
+
+Painted paintedPicture(HWND control) {
+  RECT client;
+  ::GetClientRect(control, &client);
+  Painted painted;
+  painted.width = client.right;
+  painted.height = client.bottom;
+  HDC screen = ::GetDC(nullptr);
+  HDC context = ::CreateCompatibleDC(screen);
+  HBITMAP picture = ::CreateCompatibleBitmap(screen, painted.width, painted.height);
+  HGDIOBJ previous = ::SelectObject(context, picture);
+  ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(context),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+  for (int y = 0; y < painted.height; ++y)
+    for (int x = 0; x < painted.width; ++x) painted.pixels.push_back(::GetPixel(context, x, y));
+  ::SelectObject(context, previous);
+  ::DeleteObject(picture);
+  ::DeleteDC(context);
+  ::ReleaseDC(nullptr, screen);
+  return painted;
+}
+
+// The colour a swatch shows in its middle, as 0x00BBGGRR.
 int32_t swatchColor(HWND swatch) {
-  auto picture = reinterpret_cast<HBITMAP>(::SendMessageW(swatch, STM_GETIMAGE, IMAGE_BITMAP, 0));
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  HDC context = ::GetDC(nullptr);
-  ::GetDIBits(context, picture, 0, 0, nullptr, &info, DIB_RGB_COLORS);
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  info.bmiHeader.biHeight = -info.bmiHeader.biHeight;
-  std::vector<uint32_t> pixels(static_cast<size_t>(info.bmiHeader.biWidth) *
-                               static_cast<size_t>(-info.bmiHeader.biHeight));
-  ::GetDIBits(context, picture, 0, static_cast<UINT>(-info.bmiHeader.biHeight), pixels.data(),
-              &info, DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, context);
-  const uint32_t rgb = pixels.empty() ? 0xFFFFFFFF : pixels[pixels.size() / 2] & 0xFFFFFF;
-  return static_cast<int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
+  const Painted painted = paintedPicture(swatch);
+  return static_cast<int32_t>(painted.at(painted.width / 2, painted.height / 2));
 }
 
 TEST(Win32Window, ControlsStandWhereTheSharedTablePutsThem) {
@@ -156,21 +173,23 @@ TEST(Win32Window, ControlsStandWhereTheSharedTablePutsThem) {
       const LONG controlStyle = ::GetWindowLongW(control, GWL_STYLE);
       EXPECT_EQ((controlStyle & WS_TABSTOP) != 0, takesFocus(entry.kind)) << entry.id;
       if (entry.kind == ControlKind::kSwatch) {
-        EXPECT_TRUE(controlStyle & SS_NOTIFY);
+        EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_OWNERDRAW);  // a button that paints its colour
       }
     }
     EXPECT_EQ(on.window.control(100 + lastChannel(on.state.log.fieldCount) + 1), nullptr);
-    // The status bar: two fields of 200 pixels, the indicator inside the second.
+    // The status bar: the name's 200 pixels, then the progress field to the window's right
+    // edge, the indicator inside it.
     int edges[2] = {};
     ASSERT_EQ(::SendMessageW(on.window.statusBar(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges)), 2);
     EXPECT_EQ(edges[0], 200);
-    EXPECT_EQ(edges[1], 400);
+    EXPECT_EQ(edges[1], -1);
     RECT bar;
     ::GetWindowRect(on.window.statusBar(), &bar);
     RECT progress;
     ::GetWindowRect(on.window.progressBar(), &progress);
     EXPECT_EQ(progress.left - bar.left, 202);
-    EXPECT_EQ(progress.right - progress.left, 192);
+    EXPECT_EQ(progress.right - progress.left, 162);
+    EXPECT_EQ(bar.right - progress.right, 6);
     EXPECT_GE(bar.bottom - bar.top, 18);
   }
 }
@@ -179,7 +198,8 @@ TEST(Win32Window, TabFollowsCreationOrderAndWraps) {
   WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
   ASSERT_TRUE(on.window.build());
   ::SetFocus(on.window.control(101));
-  for (int id : {111, 121, 102, 112, 122, 140, 150, 101, 111}) {
+  // By row: in use, name, unit, colour; then the buttons.
+  for (int id : {111, 121, 131, 102, 112, 122, 132, 140, 150, 101, 111}) {
     pressTab(on.window, false);
     EXPECT_EQ(focusedId(), id);
   }
@@ -224,6 +244,65 @@ TEST(Win32Window, CheckBoxesSwatchesAndResetChangeTheTable) {
   ::GetWindowTextW(on.window.control(113), name, 32);
   EXPECT_EQ(narrow(name), "C3");
   EXPECT_FALSE(on.window.closeRequested());
+}
+
+void pressKey(SettingsWindow& window, WPARAM key) {
+  for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+    MSG msg = {::GetFocus(), message, key, message == WM_KEYUP ? 0xC0000001 : 1, 0, {}};
+    window.handleMessage(msg);
+  }
+}
+
+// The swatch by keyboard: Tab reaches it after the row's unit, Space and Enter open the
+// chooser, the focus stays on it, and its focus shows as a frame black outside and white
+// inside, on any colour.
+TEST(Win32Window, ASwatchByKeyboard) {
+  WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  ::SetForegroundWindow(on.window.window());
+  ::SetFocus(on.window.control(unitFieldId(2)));
+  pressTab(on.window, false);
+  HWND swatch = on.window.control(swatchId(2));
+  ASSERT_EQ(::GetFocus(), swatch);
+  int32_t chosen = 0x10;
+  for (WPARAM key : {WPARAM{VK_SPACE}, WPARAM{VK_RETURN}}) {
+    on.ui.colorToChoose = ++chosen;
+    pressKey(on.window, key);
+    pump(on.window);
+    EXPECT_EQ(on.state.channelTable[2].color, chosen) << "key " << key;
+    EXPECT_EQ(::GetFocus(), swatch);
+  }
+  EXPECT_EQ(on.ui.choosersOpenedAt.size(), 2u);
+  const int edge = ::MulDiv(1, on.window.dpi(), 96) > 1 ? ::MulDiv(1, on.window.dpi(), 96) : 1;
+  for (int32_t color : {0x000000, 0xFFFFFF}) {
+    on.ui.colorToChoose = color;
+    pressKey(on.window, VK_SPACE);
+    pump(on.window);
+    const Painted focused = paintedPicture(swatch);
+    const int middle = focused.height / 2;
+    EXPECT_EQ(focused.at(edge, middle), RGB(0, 0, 0)) << "no black frame on " << color;
+    EXPECT_EQ(focused.at(2 * edge, middle), RGB(255, 255, 255)) << "no white frame on " << color;
+    EXPECT_EQ(focused.at(focused.width / 2, middle), static_cast<COLORREF>(color));
+  }
+  ::SetFocus(on.window.control(unitFieldId(2)));
+  const Painted unfocused = paintedPicture(swatch);
+  EXPECT_EQ(unfocused.at(edge, unfocused.height / 2), RGB(255, 255, 255));  // no frame
+}
+
+// A check box has no caption to draw the focus round: the focus is drawn round the box, so a
+// focused one differs from an unfocused one on screen.
+TEST(Win32Window, AFocusedCheckBoxShowsIt) {
+  WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  ::SetForegroundWindow(on.window.window());
+  HWND box = on.window.control(checkBoxId(2));
+  ::SetFocus(on.window.control(nameFieldId(1)));
+  const Painted unfocused = paintedPicture(box);
+  ::SetFocus(box);
+  const Painted focused = paintedPicture(box);
+  EXPECT_FALSE(focused == unfocused) << "the focus does not show";
+  ::SetFocus(on.window.control(nameFieldId(1)));
+  EXPECT_TRUE(paintedPicture(box) == unfocused) << "the focus mark stays after the focus left";
 }
 
 // Convert through the whole program: the export byte for byte as on Linux, the window closes
@@ -490,6 +569,24 @@ TEST(Win32Window, LayoutFollowsTheSystemDpi) {
   ::SelectObject(context, previous);
   ::ReleaseDC(window, context);
   EXPECT_LE(metrics.tmHeight, scaled(20) - 2) << "text taller than its row";
+
+  // The unit "Lambda" whole in its field: the text and the edit's margins within its client.
+  HWND unit = on.window.control(unitFieldId(1));
+  wchar_t text[16] = {};
+  ::GetWindowTextW(unit, text, 16);
+  ASSERT_EQ(narrow(text), "Lambda");
+  RECT inside;
+  ::GetClientRect(unit, &inside);
+  const LRESULT margins = ::SendMessageW(unit, EM_GETMARGINS, 0, 0);
+  HDC unitContext = ::GetDC(unit);
+  HGDIOBJ unitPrevious = ::SelectObject(unitContext, font);
+  SIZE extent = {};
+  ::GetTextExtentPoint32W(unitContext, text, 6, &extent);
+  ::SelectObject(unitContext, unitPrevious);
+  ::ReleaseDC(unit, unitContext);
+  std::cout << "\"Lambda\" " << extent.cx << " px, margins " << LOWORD(margins) << " + "
+            << HIWORD(margins) << " in " << inside.right << " px\n";
+  EXPECT_LE(LOWORD(margins) + extent.cx + HIWORD(margins), inside.right) << "\"Lambda\" is cut";
 }
 
 // As a dialog does: after another window was active (the colour chooser, a message box,
@@ -547,6 +644,37 @@ TEST(Win32Window, ControlsHaveNamesForScreenReaders) {
   std::cout << (underWine ? "under Wine: " : "") << named << " of " << controls
             << " controls named\n";
   EXPECT_GT(controls, 0);
+
+  // A swatch is a push button to a screen reader, whose default action presses it.
+  IAccessible* swatch = nullptr;
+  ASSERT_TRUE(SUCCEEDED(::AccessibleObjectFromWindow(on.window.control(swatchId(1)), OBJID_CLIENT,
+                                                     IID_IAccessible,
+                                                     reinterpret_cast<void**>(&swatch))));
+  VARIANT self;
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT role;
+  ::VariantInit(&role);
+  ASSERT_TRUE(SUCCEEDED(swatch->get_accRole(self, &role)));
+  EXPECT_EQ(role.vt, VT_I4);
+  // Wine's button object is a plain client, and its annotation service answers nothing.
+  std::cout << "the swatch's role: " << role.lVal << "\n";
+  if (!underWine) {
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_PUSHBUTTON);
+  }
+  BSTR action = nullptr;
+  const HRESULT hasAction = swatch->get_accDefaultAction(self, &action);
+  std::cout << "the swatch's default action: "
+            << (SUCCEEDED(hasAction) && action ? narrow(action) : std::string("(none)")) << "\n";
+  if (action) ::SysFreeString(action);
+  on.ui.colorToChoose = 0x00FF00;
+  if (SUCCEEDED(swatch->accDoDefaultAction(self))) {
+    pump(on.window);
+    EXPECT_EQ(on.state.channelTable[1].color, 0x00FF00) << "the default action did not press it";
+  } else {
+    EXPECT_TRUE(underWine) << "no default action";
+  }
+  swatch->Release();
   ::CoUninitialize();
 }
 
