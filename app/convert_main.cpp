@@ -10,6 +10,7 @@
 
 #include "channel_settings.h"
 #include "conversion.h"
+#include "log_patterns.h"
 #include "convert_options.h"
 #include "file_identity.h"
 #include "folders.h"
@@ -241,9 +242,19 @@ int convertAll(int argc, char** argv) {
   }
 
   const bool showProgress = !options.quiet && standardErrorIsTerminal();
-  RunFiles runFiles(options.logs);
+  // Windows hands wildcards over as typed: they are expanded here, as its own tools do.
+  std::vector<std::string> logs;
   bool allConverted = true;
-  for (const std::string& logPath : options.logs) {
+  for (NamedLog& named : expandLogPatterns(options.logs)) {
+    if (named.error.empty()) {
+      logs.push_back(std::move(named.path));
+    } else {
+      report(named.path, named.error);
+      allConverted = false;
+    }
+  }
+  RunFiles runFiles(logs);
+  for (const std::string& logPath : logs) {
     // Running out of memory fails this log only; an export already in place is never
     // reported as a failure.
     bool committed = false;
