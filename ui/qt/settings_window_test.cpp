@@ -157,6 +157,18 @@ class SettingsWindowTest : public QObject {
     box2->setFocus();
     QTest::keyClick(box2, Qt::Key_Space);
     QCOMPARE(state.channelTable[2].enabled, 1);
+
+    // Reached by Tab, a focused box looks unlike an unfocused one, though it has no caption
+    // to mark (the style marks the box itself).
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.control(swatchId(1))->setFocus();
+    const QImage unfocused = box2->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), box2);
+    QVERIFY2(box2->grab().toImage() != unfocused, "the focus does not show");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(box2->grab().toImage() == unfocused);
   }
 
   void swatchOpensTheChooser() {

@@ -1,10 +1,12 @@
-// quorvel-window-picture OUT.png [batch]: renders the settings window for a nine-channel log,
-// as the README shows it (with batch: while the third of twelve logs is converted). Run with
-// QT_QPA_PLATFORM=offscreen; no display is needed.
+// quorvel-window-picture OUT.png [batch|swatch|checkbox]: renders the settings window for a
+// nine-channel log, as the README shows it (with batch: while the third of twelve logs is
+// converted; with swatch or checkbox: that control of channel 3 with the keyboard focus). Run
+// with QT_QPA_PLATFORM=offscreen; no display is needed (QT_SCALE_FACTOR=1.5 for 150 %).
 #include <QApplication>
 #include <QPixmap>
 #include <QProgressBar>
 #include <cstdio>
+#include <string>
 
 #include "conversion.h"
 #include "qt_user_interface.h"
@@ -12,9 +14,10 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  const bool batch = argc == 3 && std::string(argv[2]) == "batch";
-  if (argc != 2 && !batch) {
-    std::fprintf(stderr, "usage: quorvel-window-picture OUT.png [batch]\n");
+  const std::string mode = argc == 3 ? argv[2] : "";
+  const bool batch = mode == "batch";
+  if (argc < 2 || argc > 3 || (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox")) {
+    std::fprintf(stderr, "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox]\n");
     return 2;
   }
   const std::string header =
@@ -38,6 +41,13 @@ int main(int argc, char** argv) {
     window.statusBar().progress()->setValue(560);
   } else {
     window.statusBar().setProgress(static_cast<int32_t>(state.logRows));
+  }
+  if (mode == "swatch" || mode == "checkbox") {
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    window.setAttribute(Qt::WA_KeyboardFocusChange);  // as when Tab brought the focus there
+    window.control(mode == "swatch" ? quorvel::swatchId(3) : quorvel::checkBoxId(3))->setFocus();
+    QCoreApplication::processEvents();
   }
   return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Takes docs/window-windows.png: the real quorvel.exe under Wine on an Xvfb display, for the
 # nine-channel sample log, with the frame Wine draws itself (as Windows does); with a DPI of
-# 144, docs/window-windows-150.png (Windows' 150 % display scaling).
-# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI]] (default build-windows 96), from the
-# repository root.
+# 144, docs/window-windows-150.png (Windows' 150 % display scaling). The focus is where the
+# window puts it, on the first check box; with "swatch", Tab has brought it to the first
+# swatch (docs/window-windows-swatch.png, docs/window-windows-150-swatch.png).
+# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch]]] (default build-windows 96),
+# from the repository root.
 set -euo pipefail
 build=${1:-build-windows}
 dpi=${2:-96}
-picture=docs/window-windows.png
-[ "$dpi" = 96 ] || picture=docs/window-windows-$((dpi * 100 / 96)).png
+focus=${3:-}
+picture=docs/window-windows
+[ "$dpi" = 96 ] || picture=$picture-$((dpi * 100 / 96))
+[ -z "$focus" ] || picture=$picture-$focus
+picture=$picture.png
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null; kill $server 2>/dev/null; rm -rf "$work"' EXIT
@@ -34,6 +39,10 @@ for _ in $(seq 120); do
   sleep 0.5
 done
 sleep 2  # painted, and placed: the window is created at the screen's corner, then centred
+if [ "$focus" = swatch ]; then
+  xdotool key Tab Tab Tab  # check box 1 -> name 1 -> unit 1 -> swatch 1
+  sleep 1
+fi
 geometry=$(xwininfo -root -tree | awk '/"Quorvel V0.65"/ { print $(NF - 1) }' | tail -n 1)
 import -window root -crop "$geometry" +repage "$picture"
 echo "$picture: $geometry"
