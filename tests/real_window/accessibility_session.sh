@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Inside a D-Bus session of its own (dbus-run-session): starts the accessibility bus and the
 # program with Qt's AT-SPI bridge on, runs a Python script of pyatspi calls on it as a screen
-# reader would (accessible_tree.py, accessible_progress.py), then ends the program.
-# Usage: accessibility_session.sh QUORVEL LOG SCRIPT.py (DISPLAY set)
+# reader would (accessible_tree.py, accessible_progress.py, accessible_status.py), then ends the
+# program.
+# Usage: accessibility_session.sh QUORVEL SCRIPT.py [SCRIPT_ARGUMENT] -- LOG... (DISPLAY set)
 set -u
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 bus=$!
 sleep 1
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" "$2" >/dev/null 2>&1 &
+quorvel=$1
+script=$2
+shift 2
+script_arguments=()
+while [ "$#" -gt 0 ] && [ "$1" != -- ]; do script_arguments+=("$1"); shift; done
+shift
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$quorvel" "$@" >/dev/null 2>&1 &
 program=$!
 sleep 1
-/usr/bin/python3 "$(dirname "$0")/$3" quorvel
+/usr/bin/python3 "$(dirname "$0")/$script" quorvel "${script_arguments[@]}"
 status=$?
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done  # a last export
 kill "$program" "$bus" 2>/dev/null

@@ -278,7 +278,7 @@ done
 #    named, a swatch's colour in words, the status bar's fields.
 if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
   dbus-run-session -- bash "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" \
-    "$work/three.csv" accessible_tree.py >"$work/accessible.txt" 2>/dev/null
+    accessible_tree.py -- "$work/three.csv" >"$work/accessible.txt" 2>/dev/null
   # Role names as AT-SPI gives them; newer releases say "button" for "push button", and Qt 6.8
   # presents the top level through its window ("filler") where Qt 6.4 gives the dialog.
   for line in "(dialog|filler): 'Quorvel V0.65'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
@@ -310,8 +310,8 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   # it move: the conversion runs off the window's event loop.
   rm -f "$work/long.dif"
   read -r _ reads _ slowest _ values _ last < <(dbus-run-session -- bash \
-    "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" "$work/long.csv" \
-    accessible_progress.py 2>/dev/null)
+    "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" accessible_progress.py -- \
+    "$work/long.csv" 2>/dev/null)
   if [ -n "${slowest:-}" ] && awk -v s="$slowest" 'BEGIN { exit !(s < 1.0) }'; then
     pass "each read of the progress bar during Convert answered within a second (slowest ${slowest} s)"
   else
@@ -319,6 +319,21 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   fi
   [ "${values:-0}" -ge 3 ] && pass "a screen reader heard the bar move (${values} values in ${reads} reads)" ||
     fail "the bar did not move for a screen reader (${values:-0} values in ${reads:-0} reads)"
+  # A batch: the status bar's name field says what it holds, and a screen reader is told each
+  # log's turn as the field's name changes.
+  for name in "run 1" "run 2" "run 3"; do make_log "$work/$name.csv" 200000; rm -f "$work/$name.dif"; done
+  dbus-run-session -- bash "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" \
+    accessible_status.py "run 1.csv (+2 more)" -- "$work/run 1.csv" "$work/run 2.csv" \
+    "$work/run 3.csv" >"$work/status.txt" 2>/dev/null
+  grep -qx "at the start: run 1.csv (+2 more)" "$work/status.txt" &&
+    pass "a screen reader reads what the batch holds: run 1.csv (+2 more)" ||
+    fail "the status field did not read 'run 1.csv (+2 more)': $(head -n 1 "$work/status.txt")"
+  for turn in "run 2.csv (2 of 3)" "run 3.csv (3 of 3)"; do
+    grep -qx "told: $turn" "$work/status.txt" && pass "a screen reader is told: $turn" ||
+      fail "a screen reader was not told '$turn' (told: $(grep '^told' "$work/status.txt" | tr '\n' ' '))"
+  done
+  grep -qx "repeated: 0" "$work/status.txt" && pass "each turn told once" ||
+    fail "a turn was told twice in a row: $(grep '^told' "$work/status.txt" | tr '\n' ' ')"
 else
   fail "the AT-SPI tools are missing (make test installs at-spi2-core and python3-pyatspi)"
 fi

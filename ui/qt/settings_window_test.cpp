@@ -1,5 +1,6 @@
 #include "settings_window.h"
 
+#include <algorithm>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
@@ -609,9 +610,10 @@ class SettingsWindowTest : public QObject {
     // Before Convert: the first log, and how many follow.
     QCOMPARE(on.window.statusBar().fileName()->text(), QStringLiteral("a.csv (+2 more)"));
     QCOMPARE(on.window.statusBar().fileName()->accessibleName(), QStringLiteral("a.csv (+2 more)"));
+    // A screen reader hears the text and the log it is about (and is told when it changes:
+    // the real-window suite listens over AT-SPI; offscreen, no screen reader is ever told).
     on.window.showStatus("b.csv (2 of 3)", on.dir.file("b.csv"), 500);
     QCOMPARE(on.window.statusBar().fileName()->text(), QStringLiteral("b.csv (2 of 3)"));
-    // A screen reader hears the text and the log it is about.
     QCOMPARE(on.window.statusBar().fileName()->accessibleName(), QStringLiteral("b.csv (2 of 3)"));
     QCOMPARE(on.window.statusBar().fileName()->accessibleDescription(),
              QString::fromStdString(on.dir.file("b.csv")));

@@ -59,8 +59,9 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& text,
 void StatusBar::showName(const std::string& text, const std::string& logPath) {
   const QString name = QString::fromStdString(text);
   const int room = fileName_->contentsRect().width() - 2 * fileName_->margin() - 4;
+  // Told to a screen reader once: the same text comes again when a log's rows are counted.
+  if (fileName_->accessibleName() != name) fileName_->setAccessibleName(name);
   fileName_->setText(fileName_->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
-  fileName_->setAccessibleName(name);
   fileName_->setAccessibleDescription(QString::fromStdString(logPath));
   fileName_->setToolTip(QString::fromStdString(logPath));
 }
