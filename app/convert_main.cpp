@@ -209,13 +209,10 @@ int convertAll(int argc, char** argv) {
     bool explicitFile = !options.settingsPath.empty();
     std::string path = options.settingsPath;
     if (!explicitFile) {
-      std::string self;
       // The file the window uses when both programs are installed side by side.
-      if (programPath(&self, &err))
-        path = settingsPathOnThisMachine(directoryPart(self) + "quorvel");
-      else
-        std::fprintf(stderr, "%s: cannot find this program's own file (%s); using the built-in "
-                     "defaults\n", kProgram, err.c_str());
+      std::string note;
+      path = settingsPathForThisProgram("quorvel", &note);
+      if (!note.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, note.c_str());
     }
     if (!path.empty()) {
       settings.open(path, /*forWriting=*/false);

@@ -48,15 +48,14 @@ int runWindowProgram(int argc, char** argv) {
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvel.png")));
-  std::string self;
-  if (!quorvel::programPath(&self, &err))
-    self = QCoreApplication::applicationFilePath().toStdString();
+  // A per-user settings folder that does not exist yet is made when the settings are saved.
+  std::string note;
+  const std::string settingsPath = quorvel::settingsPathForThisProgram("", &note);
+  if (!note.empty()) std::fprintf(stderr, "quorvel: %s\n", note.c_str());
   quorvel::ProgramState state;
   // Logs named as arguments (several chosen together in a file manager): the first is shown.
   state.batchLogs = options.logs;
   quorvel::QtUserInterface ui;
-  // A per-user settings folder that does not exist yet is made when the settings are saved.
-  std::string settingsPath = quorvel::settingsPathOnThisMachine(self);
   quorvel::removeTemporariesOnInterrupt();
   return quorvel::runProgram(state, ui, settingsPath) ? 0 : 1;
 }

@@ -20,7 +20,7 @@ int runWindowProgram(int argc, char** argv) {
   // COM on this thread: the accessible names of the controls, and the common dialogs.
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   quorvel::WindowOptions options;
-  std::string self, err;
+  std::string err;
   quorvel::Win32UserInterface ui;
   if (!quorvel::parseWindowOptions(quorvel::commandLineArguments(argc, argv), &options, &err)) {
     ui.showError(err + "\n\n" + quorvel::kWindowUsage);
@@ -34,11 +34,10 @@ int runWindowProgram(int argc, char** argv) {
   quorvel::ProgramState state;
   // Logs named as arguments (several dropped together, "Open with"): the first is shown.
   state.batchLogs = options.logs;
-  const bool found = quorvel::programPath(&self, &err);
-  const std::string settingsPath = quorvel::settingsPathOnThisMachine(found ? self : "");
-  if (!found)
-    ui.showError("Quorvel cannot find its own program file (" + err + "); the channel settings are "
-                 "kept in " + settingsPath + ".");
+  // A window program has no console: the note is a message.
+  std::string note;
+  const std::string settingsPath = quorvel::settingsPathForThisProgram("", &note);
+  if (!note.empty()) ui.showError("Quorvel " + note + ".");
   return quorvel::runProgram(state, ui, settingsPath) ? 0 : 1;
 }
 

@@ -33,7 +33,11 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
     std::fprintf(stderr, "quorvel: the settings file %s could not be read: %s; using the "
                  "built-in defaults\n", printablePath(state.settingsPath).c_str(),
                  printablePath(settings.openError()).c_str());
-  ui.runWindow(state);
+  if (!ui.runWindow(state)) {
+    // Nothing was shown, so nothing was chosen: the settings file stays as it is.
+    std::fputs("quorvel: the window could not be opened\n", stderr);
+    return false;
+  }
   // The window stays shown, no longer answering, until the settings are saved.
   if (!saveChannelSettings(settings, state.channelTable, state.log.fieldCount, &err))
     std::fprintf(stderr, "quorvel: the settings file %s could not be saved: %s\n",

@@ -15,7 +15,8 @@ class UserInterface;
 // the logs named on the command line, which skips the file dialog; the first is shown).
 // settingsPath is the settings file beside the program. Cancelling the file dialog ends at
 // once; a save that fails is reported on stderr. Returns false when the log could not be read
-// (reported through ui first): the program's exit status says so.
+// (reported through ui first) or the window could not be opened (reported on stderr; the
+// settings are then not saved): the program's exit status says so.
 bool runProgram(ProgramState& state, UserInterface& ui, const std::string& settingsPath);
 
 }  // namespace quorvel

@@ -36,7 +36,9 @@ class ScriptedUserInterface : public UserInterface, public WindowView {
   std::vector<std::string> chooseLogs() override { return logsToChoose; }
   int32_t chooseColor(int32_t) override { return colorToChoose; }
   void showError(const std::string& text) override { errors.push_back(text); }
+  bool windowOpens = true;
   bool runWindow(ProgramState& state) override {
+    if (!windowOpens) return false;
     ++windowsRun;
     closeRequested = false;
     WindowModel model(state, *this);
@@ -111,6 +113,20 @@ TEST(ProgramFlow, AnUnreadableLogIsReportedAndNothingIsWritten) {
   EXPECT_NE(ui.errors[0].find(dir.file("missing.csv")), std::string::npos);
   EXPECT_NE(ui.errors[0].find("not found"), std::string::npos);
   EXPECT_TRUE(dir.entries().empty());  // no settings file read or created
+}
+
+// A window that could not be opened is reported, and nothing is saved: nothing was chosen.
+TEST(ProgramFlow, AWindowThatCannotBeOpenedSavesNothing) {
+  TempDir dir;
+  writeFile(dir.file("run.csv"), kLog);
+  ScriptedUserInterface ui;
+  ui.logsToChoose = {dir.file("run.csv")};
+  ui.windowOpens = false;
+  ProgramState state;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(runProgram(state, ui, dir.file("quorvel.ini")));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quorvel: the window could not be opened\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"run.csv"});
 }
 
 // A plain close saves check boxes and colours, but typed texts only through "Convert".

@@ -21,4 +21,24 @@ std::string settingsPathOnThisMachine(const std::string& programPath) {
                             userConfigFolder(), installed);
 }
 
+std::string settingsPathFromOwnFile(bool found, const std::string& ownFile,
+                                    const std::string& reason, const std::string& windowProgram,
+                                    std::string* note) {
+  note->clear();
+  if (found) {
+    return settingsPathOnThisMachine(
+        windowProgram.empty() ? ownFile : directoryPart(ownFile) + windowProgram);
+  }
+  const std::string path = settingsPathOnThisMachine("");
+  *note = "cannot find this program's own file (" + reason + "); the channel settings are kept in " +
+          path;
+  return path;
+}
+
+std::string settingsPathForThisProgram(const std::string& windowProgram, std::string* note) {
+  std::string self, reason;
+  const bool found = programPath(&self, &reason);
+  return settingsPathFromOwnFile(found, self, reason, windowProgram, note);
+}
+
 }  // namespace quorvel

@@ -20,4 +20,17 @@ std::string chooseSettingsPath(const std::string& programPath, bool programFolde
 // chooseSettingsPath for this machine: asks the file system and the environment.
 std::string settingsPathOnThisMachine(const std::string& programPath);
 
+// The one policy, for both programs, for where the window's settings are, from this program's
+// own file: settingsPathOnThisMachine for the window program beside it (windowProgram, its
+// file name without extension; the window itself passes its own, empty). When this program
+// could not find its own file (found false, reason why), the per-user file, and *note says so
+// ("cannot find this program's own file (REASON); the channel settings are kept in PATH"), for
+// the program to tell the user in its own way; *note is empty otherwise.
+std::string settingsPathFromOwnFile(bool found, const std::string& ownFile,
+                                    const std::string& reason, const std::string& windowProgram,
+                                    std::string* note);
+
+// settingsPathFromOwnFile with this program's own file (programPath).
+std::string settingsPathForThisProgram(const std::string& windowProgram, std::string* note);
+
 }  // namespace quorvel

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../tests/test_support.h"
+
 namespace quorvel {
 namespace {
+
+using quorvel::testing::TempDir;
 
 TEST(SettingsLocation, BesideTheProgramUnlessItsFolderIsReadOnly) {
   struct Case {
@@ -35,6 +39,21 @@ TEST(SettingsLocation, AnInstalledCopyOrAnUnknownPathKeepsThemPerUser) {
   EXPECT_EQ(chooseSettingsPath("D:\\Tools\\quorvel.exe", true, appData, false),
             "D:\\Tools\\quorvel.ini");  // the portable copy
   EXPECT_EQ(chooseSettingsPath("", true, appData, false), perUser);
+}
+
+// One policy for both programs when a program cannot find its own file: the per-user file,
+// and a note that says so; with its file found, the window's file beside it and no note.
+TEST(SettingsLocation, AProgramThatCannotFindItsOwnFileSaysWhereTheSettingsAre) {
+  TempDir dir;
+  std::string note = "stale";
+  EXPECT_EQ(settingsPathFromOwnFile(true, dir.file("quorvel-convert"), "", "quorvel", &note),
+            dir.file("quorvel.ini"));
+  EXPECT_EQ(note, "");
+  EXPECT_EQ(settingsPathFromOwnFile(true, dir.file("quorvel"), "", "", &note), dir.file("quorvel.ini"));
+  const std::string perUser = settingsPathOnThisMachine("");
+  EXPECT_EQ(settingsPathFromOwnFile(false, "", "no /proc", "quorvel", &note), perUser);
+  EXPECT_EQ(note, "cannot find this program's own file (no /proc); the channel settings are kept in " +
+                      perUser);
 }
 
 }  // namespace

@@ -204,10 +204,18 @@ chooser_opens() {
   done
   return 1
 }
+# Closed, and the window active again (under load the window manager takes a moment), so
+# that the next key reaches the window.
 chooser_closes() {
   xdotool key Escape
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^Select Colou?r$' >/dev/null 2>&1 || return 0
+    if ! xdotool search --onlyvisible --name '^Select Colou?r$' >/dev/null 2>&1; then
+      for _ in $(seq 100); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && return 0
+        sleep 0.05
+      done
+      return 1
+    fi
     sleep 0.05
   done
   return 1
