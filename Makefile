@@ -27,7 +27,7 @@ TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time \
 # A decimal-comma locale, so a test can prove numbers are written without regard to the locale.
 TEST_LOCALE := de_DE.UTF-8
 
-.PHONY: setup setup-test configure build run test build-windows test-windows package \
+.PHONY: setup setup-test configure build run test check build-windows test-windows package \
         package-windows release bench fuzz fuzz-run clean
 # The one version, as CMakeLists.txt's project() names it.
 VERSION := $(shell grep -m1 -o 'Quorvel VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
@@ -75,6 +75,11 @@ test: setup-test build
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 	@$(MAKE) --no-print-directory package
 	@$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
+
+# The inner loop: the Release build and its unit tests only (no sanitizers, no fuzzing, no
+# packaging, neither the real window nor the allocation sweep, labelled "slow").
+check: setup-test build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) -LE slow
 
 # The Debian package build/quorvel_<version>_<arch>.deb (dpkg-shlibdeps finds its dependencies),
 # checked by lintian, appstreamcli and desktop-file-validate.

@@ -6,6 +6,7 @@
 #include "fault_seams.h"
 #include "file_identity.h"
 #include "input_file.h"
+#include "log_header.h"
 #include "memory_prefault.h"
 #include "out_of_memory.h"
 #include "threads.h"
@@ -60,39 +61,7 @@ int characterLength(unsigned char lead) {
   return 4;
 }
 
-std::string_view nthField(std::string_view line, int n, std::string_view separator) {
-  size_t begin = 0;
-  for (int field = 1; field < n; ++field) {
-    size_t at = line.find(separator, begin);
-    if (at == std::string_view::npos) return {};
-    begin = at + separator.size();
-  }
-  size_t at = line.find(separator, begin);
-  return line.substr(begin, at == std::string_view::npos ? std::string_view::npos : at - begin);
-}
-
 }  // namespace
-
-void nameChannelsFromHeader(const LogData& log, ChannelTable& channelTable) {
-  for (int n = 1; n <= lastChannel(log.fieldCount); ++n)
-    channelTable[n].name = headerFieldName(log.headerLine, n + 1);
-}
-
-size_t countOccurrences(std::string_view text, std::string_view what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string_view::npos;
-       at = text.find(what, at + what.size()))
-    ++count;
-  return count;
-}
-
-std::string headerFieldName(std::string_view headerLine, int n) {
-  std::string_view field = nthField(headerLine, n, "\",\"");
-  size_t first = field.find_first_not_of('"');
-  if (first == std::string_view::npos) return {};
-  size_t last = field.find_last_not_of('"');
-  return std::string(field.substr(first, last - first + 1));
-}
 
 LogReader::LogReader(LogData& log, ChannelTable& channelTable)
     : log_(log), channelTable_(channelTable), out_(log.dataRows.buffer()) {
@@ -211,44 +180,6 @@ void LogReader::takeHeader(std::string line) {
   log_.headerLine = std::move(line);
   nameChannelsFromHeader(log_, channelTable_);
   log_.headerFound = true;
-}
-
-void LineCounter::feed(const char* data, size_t size) {
-  if (size == 0) return;
-  const auto* p = reinterpret_cast<const unsigned char*>(data);
-  const unsigned char* end = p + size;
-  // Every CR and NUL ends a line; an LF does unless it directly follows a CR.
-  auto ending = [](unsigned char b, bool afterCarriageReturn) {
-    return b == kCarriageReturn || b == 0 || (b == kLineFeed && !afterCarriageReturn);
-  };
-  ends_ += ending(*p, afterCarriageReturn_);
-  ++p;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLineFeed));
-  const __m128i nul = _mm_setzero_si128();
-  // Each line end found subtracts 0xFF (adds 1) in its byte of a counter; the counters are
-  // summed before any can overflow.
-  while (end - p >= 16) {
-    __m128i counts = _mm_setzero_si128();
-    for (int round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-      const __m128i lineFeeds =
-          _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(v, lf));
-      const __m128i endings =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul)), lineFeeds);
-      counts = _mm_sub_epi8(counts, endings);
-    }
-    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-    ends_ += static_cast<uint64_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-  }
-#endif
-  for (; p < end; ++p) ends_ += ending(*p, p[-1] == kCarriageReturn);
-  const unsigned char last = end[-1];
-  afterCarriageReturn_ = last == kCarriageReturn;
-  endsWithLineEnd_ = last == kCarriageReturn || last == kLineFeed || last == 0;
 }
 
 bool readLogBlock(InputFile& file, uint64_t offset, char* buffer, size_t capacity, size_t* got,

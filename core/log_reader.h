@@ -1,4 +1,5 @@
-// Reads a ZT-2 CSV log: finds its header line, names the channels and keeps the data rows.
+// Reads a ZT-2 CSV log: finds its header line, names the channels and keeps the data rows
+// (counting them without reading them: line_counter.h; the header's names: log_header.h).
 #pragma once
 
 #include <cstddef>
@@ -73,23 +74,6 @@ class LogReader {
   uint64_t linesBeforeRows_ = 0;
 };
 
-// Counts the lines that a LogReader fed the same bytes uses (as header, data row or ignored
-// line before the header): those ended by CR, LF or NUL (CR LF once) with at least one more
-// byte after their end. Much faster than reading them: for knowing how many data rows a log
-// holds (lines() - linesBeforeRows()) before it has been read.
-class LineCounter {
- public:
-  // Counts the next bytes of the file.
-  void feed(const char* data, size_t size);
-  // The lines used, as far as the bytes fed so far tell.
-  uint64_t lines() const { return ends_ - (endsWithLineEnd_ ? 1 : 0); }
-
- private:
-  uint64_t ends_ = 0;
-  bool afterCarriageReturn_ = false;
-  bool endsWithLineEnd_ = false;
-};
-
 // Reads the opened log from its first byte to its end (readAt: where read() goes on is not
 // moved) into log and the channel table's names. seams (may be null) lets a test fail a read
 // or the read-ahead helper's start. Returns false with *err set when reading the file fails
@@ -105,16 +89,5 @@ bool readLogBlock(InputFile& file, uint64_t offset, char* buffer, size_t capacit
 // The state of the opened log now, as seams.fileState (when set) lets it be seen. Returns false
 // with *err on failure.
 bool logState(const InputFile& file, const FaultSeams& seams, FileState* state, std::string* err);
-
-// Names channels 1 to fieldCount - 1 of channelTable after the fields of log's header line
-// (headerFieldName): what reading the header does, and what Reset does again.
-void nameChannelsFromHeader(const LogData& log, ChannelTable& channelTable);
-
-// Header field n (1-based) split at the three characters "," with the runs of double quotes at
-// both ends removed: the channel name a header gives. Empty when the header has fewer fields.
-std::string headerFieldName(std::string_view headerLine, int n);
-
-// Number of non-overlapping occurrences of what in text, scanning from the left.
-size_t countOccurrences(std::string_view text, std::string_view what);
 
 }  // namespace quorvel

@@ -1,3 +1,5 @@
+#include "line_counter.h"
+#include "log_header.h"
 #include "log_reader.h"
 
 #include <gtest/gtest.h>

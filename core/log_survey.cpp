@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "line_counter.h"
 #include "content_hash.h"
 #include "out_of_memory.h"
 #include "row_format.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "line_counter.h"
 #include "log_reader.h"
 
 namespace {

@@ -108,8 +108,10 @@ TEST(WindowControls, TableForEachShapeOfLog) {
       EXPECT_EQ(std::tie(controls[i].x, controls[i].y, controls[i].width, controls[i].height),
                 std::tie(headings[i].x, headings[i].y, headings[i].width, headings[i].height));
     }
+    // Each row's top, as the layout puts it: 40 for the first, 30 pixels apart.
+    const int rowTop[] = {0, 40, 70, 100, 130, 160, 190, 220, 250, 280};
     for (int n = 1; n <= c.rows; ++n) {
-      const int y = 30 * n + 10;
+      const int y = rowTop[n];
       const ControlSpec* row = &controls[4 + 4 * (n - 1)];
       const ControlSpec expected[] = {{100 + n, ControlKind::kCheckBox, 25, y, 20, 20, "", n},
                                       {110 + n, ControlKind::kEdit, 70, y, 150, 20, "", n},

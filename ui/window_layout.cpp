@@ -1,0 +1,79 @@
+#include "window_layout.h"
+
+#include "version.h"
+
+namespace quorvel {
+
+const char kWindowTitle[] = "Quorvel V" QUORVEL_VERSION;
+const char kChooseLogTitle[] = "Choose a ZT-2 CSV file";
+const char kMessageCaption[] = "Quorvel";
+
+std::vector<ControlSpec> windowControls(int32_t fieldCount) {
+  std::vector<ControlSpec> controls = {
+      {kInUseHeadingId, ControlKind::kHeading, 10, 10, 50, 20, "In use", 0},
+      {kNameHeadingId, ControlKind::kHeading, 70, 10, 150, 20, "Fieldname", 0},
+      {kUnitHeadingId, ControlKind::kHeading, 230, 10, 50, 20, "Unit", 0},
+      {kColorHeadingId, ControlKind::kHeading, 290, 10, 50, 20, "Color", 0},
+  };
+  const int rows = lastChannel(fieldCount);
+  for (int n = 1; n <= rows; ++n) {
+    const int y = 30 * n + 10;
+    controls.push_back({checkBoxId(n), ControlKind::kCheckBox, 25, y, 20, 20, "", n});
+    controls.push_back({nameFieldId(n), ControlKind::kEdit, 70, y, 150, 20, "", n});
+    controls.push_back({unitFieldId(n), ControlKind::kEdit, 230, y, 50, 20, "", n});
+    controls.push_back({swatchId(n), ControlKind::kSwatch, 305, y, 20, 20, "", n});
+  }
+  // The buttons stand 40 pixels below the top of the last row (N = fieldCount), or at 50.
+  const int buttonY = 30 * (fieldCount >= 2 ? rows + 1 : 1) + 20;
+  controls.push_back({kConvertId, ControlKind::kButton, 70, buttonY, 150, 30, "Convert", 0});
+  controls.push_back({kResetId, ControlKind::kButton, 230, buttonY, 50, 30, "Reset", 0});
+  return controls;
+}
+
+bool takesFocus(ControlKind kind) {
+  return kind != ControlKind::kHeading;
+}
+
+bool decodeControlId(int id, ControlKind* kind, int* channel) {
+  *channel = 0;
+  switch (id) {
+    case kInUseHeadingId:
+    case kNameHeadingId:
+    case kUnitHeadingId:
+    case kColorHeadingId: *kind = ControlKind::kHeading; return true;
+    case kConvertId:
+    case kResetId: *kind = ControlKind::kButton; return true;
+    default: break;
+  }
+  const int n = id % 10;
+  if (id < 101 || id > 139 || n == 0) return false;
+  *channel = n;
+  switch (id / 10) {
+    case 10: *kind = ControlKind::kCheckBox; return true;
+    case 11:
+    case 12: *kind = ControlKind::kEdit; return true;
+    default: *kind = ControlKind::kSwatch; return true;
+  }
+}
+
+std::string accessibleName(const ControlSpec& control) {
+  if (control.channel == 0) return control.caption;
+  const std::string channel = "Channel " + std::to_string(control.channel);
+  switch (control.kind) {
+    case ControlKind::kCheckBox: return channel + " in use";
+    case ControlKind::kEdit:
+      return channel + (control.id == nameFieldId(control.channel) ? " name" : " unit");
+    case ControlKind::kSwatch: return channel + " colour";
+    default: return control.caption;
+  }
+}
+
+std::string accessibleDescription(const ControlSpec& control, const ChannelSettings& channel) {
+  if (control.kind != ControlKind::kSwatch) return {};
+  // 0x00BBGGRR: red in the lowest byte.
+  const auto color = static_cast<uint32_t>(channel.color);
+  return "red " + std::to_string(color & 0xFF) + ", green " + std::to_string((color >> 8) & 0xFF) +
+         ", blue " + std::to_string((color >> 16) & 0xFF);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,89 @@
+// The settings window's layout, the same in every window: which controls it has and where (for
+// a log of a given field count), their identifiers, what a screen reader calls them, and the
+// status bar's fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channel_table.h"
+
+namespace quorvel {
+
+// The window: its title, and its client area in pixels at 96 DPI.
+extern const char kWindowTitle[];
+// The open-file dialog's title and file types, and the caption of every message box.
+extern const char kChooseLogTitle[];
+extern const char kMessageCaption[];
+inline constexpr int kClientWidth = 370;
+inline constexpr int kClientHeight = 370;
+
+// Control identifiers that are not per channel.
+inline constexpr int kInUseHeadingId = 3;
+inline constexpr int kNameHeadingId = 1;
+inline constexpr int kUnitHeadingId = 2;
+inline constexpr int kColorHeadingId = 4;
+inline constexpr int kConvertId = 140;
+inline constexpr int kResetId = 150;
+
+// Identifiers of row n's controls (n = 1 .. 9).
+inline int checkBoxId(int n) { return 100 + n; }
+inline int nameFieldId(int n) { return 110 + n; }
+inline int unitFieldId(int n) { return 120 + n; }
+inline int swatchId(int n) { return 130 + n; }
+
+enum class ControlKind {
+  kHeading,   // static text, centred
+  kCheckBox,  // two states, no caption
+  kEdit,      // one line, sunken border
+  kSwatch,    // a 20 x 20 button showing the colour: a Tab stop after the row's unit, pressed
+              // by a left click, Space or Enter
+  kButton,    // push button
+};
+
+struct ControlSpec {
+  int id;
+  ControlKind kind;
+  int x, y, width, height;
+  std::string caption;  // headings and buttons; empty for the others
+  int channel;          // the row's channel (1 .. 9) for row controls; 0 otherwise
+};
+
+// The controls for a log of fieldCount fields, in the order they are created, which is also
+// the Tab order (of those that take the focus).
+std::vector<ControlSpec> windowControls(int32_t fieldCount);
+
+// Whether controls of that kind take the keyboard focus.
+bool takesFocus(ControlKind kind);
+
+// The side of a colour swatch's picture, in pixels at 96 DPI.
+inline constexpr int kSwatchSide = 20;
+
+// What a control identifier stands for: its kind and channel (0 for the headings and
+// buttons). False for an identifier that is no control of the window.
+bool decodeControlId(int id, ControlKind* kind, int* channel);
+
+// What a screen reader says for a control: a name ("Channel 3 in use", "Convert") and, where it
+// helps, a description (a swatch's colour in words). Names are never shown.
+std::string accessibleName(const ControlSpec& control);
+std::string accessibleDescription(const ControlSpec& control, const ChannelSettings& channel);
+// The status bar's progress for a screen reader (its name field is named by what it shows).
+inline constexpr char kProgressName[] = "Export progress";
+
+// The status bar: the name field, 200 pixels from the left edge, then the progress field from
+// there to the window's right edge (170 pixels at 96 DPI), at least 18 pixels high, no size
+// grip; the progress indicator lies in field 1 with these margins, so that it ends inside the
+// window and looks full only when it is.
+inline constexpr int kStatusFieldWidth = 200;
+inline constexpr int kProgressFieldWidth = kClientWidth - kStatusFieldWidth;
+inline constexpr int kStatusMinimumHeight = 18;
+// The room below the buttons of a nine-channel window (370 - 350): a status bar no taller
+// covers no control, whatever height the system's theme would give it.
+inline constexpr int kStatusRoom = 20;
+struct Margins {
+  int left, top, right, bottom;
+};
+inline constexpr Margins kProgressMargins{2, 3, 6, 3};
+
+}  // namespace quorvel
