@@ -23,11 +23,13 @@ PACKAGES   := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
 # session), time(1) to measure the converter's peak memory, and clang with
 # its runtimes for the fuzz smoke run and the ThreadSanitizer build.
 TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time \
-                 at-spi2-core python3-pyatspi dbus-daemon $(FUZZ_PACKAGES) $(PACKAGE_PACKAGES)
+                 at-spi2-core python3-pyatspi dbus-daemon clang-format $(FUZZ_PACKAGES) \
+                 $(PACKAGE_PACKAGES)
 # A decimal-comma locale, so a test can prove numbers are written without regard to the locale.
 TEST_LOCALE := de_DE.UTF-8
 
-.PHONY: setup setup-test configure build run test check build-windows test-windows package \
+.PHONY: setup setup-test configure build run test check format format-check build-windows \
+        test-windows package \
         package-windows release bench fuzz fuzz-run clean
 # The one version, as CMakeLists.txt's project() names it.
 VERSION := $(shell grep -m1 -o 'Quorvel VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
@@ -65,7 +67,7 @@ run: build
 # The whole suite twice: as built, and built with AddressSanitizer and UBSan; the core's tests
 # and the converter's threads with ThreadSanitizer (clang, with its thread-safety analysis);
 # then each fuzz target for a short while, so that none of them rots.
-test: setup-test build
+test: setup-test format-check build
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON >/dev/null
@@ -75,6 +77,21 @@ test: setup-test build
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 	@$(MAKE) --no-print-directory package
 	@$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
+
+# The layout of every C++ file, as .clang-format says (made for clang-format $(FORMAT_VERSION),
+# whose layout other versions do not reproduce line for line: the check runs with that version
+# only and says so elsewhere).
+FORMAT_VERSION := 14
+SOURCES = $(shell find app core ui bench fuzz tests -name '*.cpp' -o -name '*.h')
+format:
+	clang-format -i $(SOURCES)
+format-check:
+	@version=$$(clang-format --version 2>/dev/null | grep -o 'version [0-9]*' | cut -d' ' -f2); \
+	if [ "$$version" != "$(FORMAT_VERSION)" ]; then \
+	  echo "format check skipped: clang-format $${version:-missing} here, the layout is made for $(FORMAT_VERSION)"; \
+	else \
+	  clang-format --dry-run --Werror $(SOURCES) && echo "format check: every file as .clang-format says"; \
+	fi
 
 # The inner loop: the Release build and its unit tests only (no sanitizers, no fuzzing, no
 # packaging, neither the real window nor the allocation sweep, labelled "slow").
