@@ -31,9 +31,8 @@ constexpr char kProgram[] = "quorvel-convert";
 // Writes text to stderr in its printable form (printablePath), allocating nothing: stderr is
 // unbuffered, and a report must get out even when memory has run out.
 void printPrintable(std::string_view text) {
-  forEachPrintablePiece(text, [](std::string_view piece) {
-    std::fwrite(piece.data(), 1, piece.size(), stderr);
-  });
+  forEachPrintablePiece(
+      text, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stderr); });
 }
 
 // "quorvel-convert: PATH: REASON" on one line. Allocates nothing.
@@ -256,8 +255,7 @@ int convertAll(int argc, char** argv) {
     // reported as a failure.
     bool committed = false;
     try {
-      if (!convertOne(logPath, options, useSettings, settings, showProgress, runFiles,
-                      &committed))
+      if (!convertOne(logPath, options, useSettings, settings, showProgress, runFiles, &committed))
         allConverted = false;
     } catch (const std::exception&) {
       if (!committed) {
@@ -293,4 +291,3 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%s: %s\n", kProgram, kNotEnoughMemory);
   return 1;
 }
-

@@ -21,7 +21,8 @@ const char kConvertUsage[] =
     "      --version         show the version\n"
     "\n"
     "Exit status: 0 when every log was converted, 1 when any failed (each failure is reported\n"
-    "as \"quorvel-convert: PATH: REASON\"), 2 for a usage error or an unreadable --settings file.\n";
+    "as \"quorvel-convert: PATH: REASON\"), 2 for a usage error or an unreadable --settings "
+    "file.\n";
 
 bool parseConvertOptions(const std::vector<std::string>& args, ConvertOptions* options,
                          std::string* err) {

@@ -8,9 +8,8 @@ namespace {
 TEST(ConvertOptions, Accepted) {
   ConvertOptions o;
   std::string err;
-  ASSERT_TRUE(parseConvertOptions({"--settings", "s.ini", "-o", "out", "-q", "a.csv", "--",
-                                   "-b.csv"},
-                                  &o, &err))
+  ASSERT_TRUE(parseConvertOptions(
+      {"--settings", "s.ini", "-o", "out", "-q", "a.csv", "--", "-b.csv"}, &o, &err))
       << err;
   EXPECT_EQ(o.settingsPath, "s.ini");
   EXPECT_EQ(o.outputDir, "out");
@@ -38,7 +37,8 @@ TEST(ConvertOptions, UsageErrors) {
       {{"--settings", "", "a.csv"}, "option --settings needs a non-empty value"},
       {{"-o", "", "a.csv"}, "option --output-dir needs a non-empty value"},
       {{"--output-dir=", "a.csv"}, "option --output-dir needs a non-empty value"},
-      {{"--settings", "s", "--no-settings", "a.csv"}, "--settings and --no-settings exclude each other"},
+      {{"--settings", "s", "--no-settings", "a.csv"},
+       "--settings and --no-settings exclude each other"},
   };
   for (const auto& [args, message] : cases) {
     ConvertOptions o;

@@ -44,7 +44,7 @@ struct ProgramRun {
 
 // Runs a shell command line (prefix, program, arguments) and collects its output.
 ProgramRun runConvert(const std::vector<std::string>& args, const std::string& program = kConvert,
-               const std::string& prefix = "") {
+                      const std::string& prefix = "") {
   TempDir outputs;
   std::string command = prefix + shellQuoted(program);
   for (const std::string& arg : args) command += " " + shellQuoted(arg);
@@ -66,8 +66,8 @@ std::string copyOfLog(const TempDir& dir) {
 
 TEST(ConvertProgram, WritesWhatTheLayoutPrescribes) {
   TempDir dir;
-  ProgramRun run = runConvert({"--settings", kData + "/three_channels.ini", "-o", dir.file("out/sub"),
-                               copyOfLog(dir)});
+  ProgramRun run = runConvert(
+      {"--settings", kData + "/three_channels.ini", "-o", dir.file("out/sub"), copyOfLog(dir)});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");  // not a terminal: no progress output
   EXPECT_EQ(readFile(dir.file("out/sub/three_channels.dif")), expectedExport());
@@ -84,7 +84,7 @@ TEST(ConvertProgram, DefaultSettingsFileBesideTheProgramAndBesideTheLog) {
   EXPECT_EQ(readFile(dir.file("log.dif")), expectedExport());
 
   ProgramRun plain = runConvert({"--no-settings", "-o", dir.file("plain"), dir.file("log.csv")},
-                         dir.file("quorvel-convert"));
+                                dir.file("quorvel-convert"));
   EXPECT_EQ(plain.exitCode, 0) << plain.err;
   std::string bytes = readFile(dir.file("plain/log.dif"));
   EXPECT_NE(bytes.find("TUPLES\r\n0,4\r\n"), std::string::npos);  // channel 2 back in use
@@ -101,8 +101,8 @@ TEST(ConvertProgram, AGiantSettingsFileIsNamedAndNotRead) {
   std::filesystem::resize_file(dir.file("quorvel.ini"), uint64_t{1} << 40, error);
   if (error) GTEST_SKIP() << "this file system holds no file of a terabyte";
   const std::string log = copyOfLog(dir);
-  const std::string said = "quorvel-convert: " + dir.file("quorvel.ini") +
-                           ": too large to read (over 1048576 bytes)\n";
+  const std::string said =
+      "quorvel-convert: " + dir.file("quorvel.ini") + ": too large to read (over 1048576 bytes)\n";
 
   ProgramRun beside = runConvert({"-o", dir.file("beside"), log}, dir.file("quorvel-convert"));
   EXPECT_EQ(beside.exitCode, 0) << beside.err;
@@ -112,7 +112,8 @@ TEST(ConvertProgram, AGiantSettingsFileIsNamedAndNotRead) {
   EXPECT_TRUE(readFile(dir.file("beside/three_channels.dif")) ==
               readFile(dir.file("plain/three_channels.dif")));
 
-  ProgramRun named = runConvert({"--settings", dir.file("quorvel.ini"), "-o", dir.file("named"), log});
+  ProgramRun named =
+      runConvert({"--settings", dir.file("quorvel.ini"), "-o", dir.file("named"), log});
   EXPECT_EQ(named.exitCode, 2);
   EXPECT_EQ(named.err, said);
   EXPECT_FALSE(std::filesystem::exists(dir.file("named")));
@@ -123,8 +124,8 @@ TEST(ConvertProgram, ReadsTheSettingsWhileTheWindowHoldsThem) {
   std::filesystem::copy_file(kData + "/three_channels.ini", dir.file("q.ini"));
   int held = ::open(dir.file("q.ini").c_str(), O_RDWR);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-  ProgramRun run = runConvert({"--settings", dir.file("q.ini"), "-o", dir.file("out"),
-                               copyOfLog(dir)});
+  ProgramRun run =
+      runConvert({"--settings", dir.file("q.ini"), "-o", dir.file("out"), copyOfLog(dir)});
   ::close(held);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(readFile(dir.file("out/three_channels.dif")), expectedExport());
@@ -136,8 +137,9 @@ TEST(ConvertProgram, FailuresAreReportedAndTheRestConverted) {
   std::filesystem::create_directory(dir.file("b"));
   std::filesystem::copy_file(kData + "/three_channels.csv", dir.file("a/run.csv"));
   std::filesystem::copy_file(kData + "/three_channels.csv", dir.file("b/run.csv"));
-  ProgramRun run = runConvert({"-q", "--settings", kData + "/three_channels.ini", "-o", dir.file("out"),
-                        dir.file("missing.csv"), dir.file("a/run.csv"), dir.file("b/run.csv")});
+  ProgramRun run =
+      runConvert({"-q", "--settings", kData + "/three_channels.ini", "-o", dir.file("out"),
+                  dir.file("missing.csv"), dir.file("a/run.csv"), dir.file("b/run.csv")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("quorvel-convert: " + dir.file("missing.csv") + ": not found\n"),
             std::string::npos)
@@ -214,7 +216,8 @@ TEST(ConvertProgram, UsageAndSettingsErrors) {
   writeFile(dir.file("file"), "x");
   ProgramRun blocked = runConvert({"-o", dir.file("file/out"), dir.file("log.csv")});
   EXPECT_EQ(blocked.exitCode, 1);
-  EXPECT_NE(blocked.err.find(dir.file("file/out") + ": cannot create the folder"), std::string::npos)
+  EXPECT_NE(blocked.err.find(dir.file("file/out") + ": cannot create the folder"),
+            std::string::npos)
       << blocked.err;
 }
 
@@ -239,8 +242,7 @@ TEST(ConvertProgram, OneDestinationHoweverItIsSpelled) {
     ProgramRun run = runConvert({"-q", "--no-settings", c.first, c.second}, kConvert,
                                 "cd " + shellQuoted(dir.path()) + " && exec ");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("was already written by this run from another log"),
-              std::string::npos)
+    EXPECT_NE(run.err.find("was already written by this run from another log"), std::string::npos)
         << run.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link", "x"}));
   }
@@ -251,17 +253,15 @@ TEST(ConvertProgram, OneDestinationHoweverItIsSpelled) {
 TEST(ConvertProgram, ALogOfTheRunIsNeverAnExportsDestination) {
   TempDir dir;
   const std::string log = readFile(kData + "/three_channels.csv");
-  for (const auto& order : {std::vector<std::string>{"a.csv", "a.dif"},
-                            std::vector<std::string>{"a.dif", "a.csv"}}) {
+  for (const auto& order :
+       {std::vector<std::string>{"a.csv", "a.dif"}, std::vector<std::string>{"a.dif", "a.csv"}}) {
     writeFile(dir.file("a.csv"), log);
     writeFile(dir.file("a.dif"), log);  // a log that happens to end in .dif
-    std::vector<std::string> args = {"-q", "--no-settings", dir.file(order[0]),
-                                     dir.file(order[1])};
+    std::vector<std::string> args = {"-q", "--no-settings", dir.file(order[0]), dir.file(order[1])};
     ProgramRun run = runConvert(args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(readFile(dir.file("a.dif")), log);
-    EXPECT_NE(run.err.find("is a log of this run; not overwritten"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("is a log of this run; not overwritten"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("already written"), std::string::npos) << run.err;
   }
   // A failed export leaves its destination free for the next log of the run.
@@ -303,8 +303,7 @@ TEST(ConvertProgram, MessagesStayOnOneLine) {
 TEST(ConvertProgram, AGiantTimeFieldIsStillATime) {
   TempDir dir;
   const std::string giant = "12:00:01.25" + std::string(600 << 10, '0');
-  writeFile(dir.file("giant.csv"),
-            "\"Time\",\"A\"\n12:00:00.000,1\n" + giant + ",2\nend\n");
+  writeFile(dir.file("giant.csv"), "\"Time\",\"A\"\n12:00:00.000,1\n" + giant + ",2\nend\n");
   ProgramRun run = runConvert({"-q", "--no-settings", dir.file("giant.csv")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::string bytes = readFile(dir.file("giant.dif"));
@@ -326,8 +325,7 @@ TEST(ConvertProgram, MemoryIsBoundedByTheLogAndRunningOutIsReported) {
   ProgramRun bounded = runConvert({"-q", "--no-settings", dir.file("empty.csv")}, kConvert,
                                   "ulimit -v " + std::to_string(limitKiB) + "; exec ");
   EXPECT_EQ(bounded.exitCode, 0) << bounded.err;
-  EXPECT_NE(readFile(dir.file("empty.dif")).find("VECTORS\r\n0,16777228\r\n"),
-            std::string::npos);
+  EXPECT_NE(readFile(dir.file("empty.dif")).find("VECTORS\r\n0,16777228\r\n"), std::string::npos);
   std::filesystem::remove(dir.file("empty.dif"));
 
   // A log larger than all the memory the converter may have: its rows are written while it is
@@ -352,9 +350,8 @@ TEST(ConvertProgram, MemoryIsBoundedByTheLogAndRunningOutIsReported) {
   giant.clear();
   giant.shrink_to_fit();
   writeFile(dir.file("small.csv"), readFile(kData + "/three_channels.csv"));
-  ProgramRun starved = runConvert({"-q", "--no-settings", dir.file("giant.csv"),
-                                   dir.file("small.csv")},
-                                  kConvert, tight);
+  ProgramRun starved = runConvert(
+      {"-q", "--no-settings", dir.file("giant.csv"), dir.file("small.csv")}, kConvert, tight);
   EXPECT_EQ(starved.exitCode, 1);
   EXPECT_EQ(starved.err, "quorvel-convert: " + dir.file("giant.csv") + ": not enough memory\n");
   EXPECT_TRUE(std::filesystem::exists(dir.file("small.dif")));
@@ -394,16 +391,15 @@ TEST(ConvertProgram, NoThreadToBeHadMeansOneThread) {
   std::filesystem::remove(dir.file("log.dif"));
   // A copy the other user can reach: the build folder may lie in a folder only root may enter.
   std::filesystem::copy_file(kConvert, dir.file("quorvel-convert"));
-  std::filesystem::permissions(dir.file("quorvel-convert"),
-                               std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                   std::filesystem::perms::group_exec |
-                                   std::filesystem::perms::others_read |
-                                   std::filesystem::perms::others_exec);
-  ProgramRun alone = runConvert(
-      {"--reuid=65534", "--regid=65534", "--clear-groups", "bash", "-c",
-       "ulimit -u 1 && exec \"$0\" -q --no-settings \"$1\"", dir.file("quorvel-convert"),
-       dir.file("log.csv")},
-      "setpriv");
+  std::filesystem::permissions(
+      dir.file("quorvel-convert"),
+      std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+          std::filesystem::perms::others_exec);
+  ProgramRun alone = runConvert({"--reuid=65534", "--regid=65534", "--clear-groups", "bash", "-c",
+                                 "ulimit -u 1 && exec \"$0\" -q --no-settings \"$1\"",
+                                 dir.file("quorvel-convert"), dir.file("log.csv")},
+                                "setpriv");
   ASSERT_EQ(alone.exitCode, 0) << alone.err;
   EXPECT_TRUE(readFile(dir.file("log.dif")) == expected);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif", "quorvel-convert"}));
@@ -423,17 +419,26 @@ TEST(ConvertProgram, PeakMemoryIsBoundedForEveryShapeOfLog) {
     size_t longestLine;
     const char* vectors;
   } shapes[] = {
-      {"usual", [] { return "\"Time\",\"A\"\n" + repeated("12:00:00.000,0.98,3500,14.1\n", 4000000) + "end\n"; },
+      {"usual",
+       [] {
+         return "\"Time\",\"A\"\n" + repeated("12:00:00.000,0.98,3500,14.1\n", 4000000) + "end\n";
+       },
        40, "0,4000012"},
-      {"no time anywhere", [] { return "\"Time\",\"A\"\n" + repeated("x,0.98,3500,14.1\n", 4000000) + "end\n"; },
-       40, "0,4000012"},
+      {"no time anywhere",
+       [] { return "\"Time\",\"A\"\n" + repeated("x,0.98,3500,14.1\n", 4000000) + "end\n"; }, 40,
+       "0,4000012"},
       {"the first time last",
-       [] { return "\"Time\",\"A\"\n" + repeated("none,0.98\n", 6000000) + "12:00:00.000,1\nend\n"; },
+       [] {
+         return "\"Time\",\"A\"\n" + repeated("none,0.98\n", 6000000) + "12:00:00.000,1\nend\n";
+       },
        40, "0,6000013"},
       {"empty rows", [] { return "\"Time\"\n" + std::string(16 << 20, '\n') + "end\n"; }, 40,
        "0,16777228"},
       {"a giant line",
-       [&] { return "\"Time\",\"A\"\n12:00:00.000," + std::string(giantLine, '7') + "\n12:00:01.000,1\nend\n"; },
+       [&] {
+         return "\"Time\",\"A\"\n12:00:00.000," + std::string(giantLine, '7') +
+                "\n12:00:01.000,1\nend\n";
+       },
        giantLine + 14, "0,14"},
   };
   for (const Shape& shape : shapes) {
@@ -441,9 +446,9 @@ TEST(ConvertProgram, PeakMemoryIsBoundedForEveryShapeOfLog) {
     writeFile(dir.file("log.csv"), shape.text());
     // Measured by time(1): its child's peak is the converter's own, where a child of this
     // (larger) test process would be charged this process's peak too.
-    ProgramRun run = runConvert({"-f", "%M", "-o", dir.file("peak"), kConvert, "-q",
-                                 "--no-settings", dir.file("log.csv")},
-                                "/usr/bin/time");
+    ProgramRun run = runConvert(
+        {"-f", "%M", "-o", dir.file("peak"), kConvert, "-q", "--no-settings", dir.file("log.csv")},
+        "/usr/bin/time");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const long peakKiB = std::stol(readFile(dir.file("peak")));
     const long limitKiB = 48 * 1024 + static_cast<long>(shape.longestLine >> 10);
@@ -488,7 +493,6 @@ TEST(ConvertProgram, MoreMemoryNeverTurnsSuccessIntoFailure) {
   EXPECT_TRUE(enoughBefore);
 }
 #endif
-
 
 // Kills the converter once its temporary export exists; false when it finished first.
 bool killDuringExport(const TempDir& dir, const std::string& log, int signal, int* status) {
@@ -549,8 +553,9 @@ TEST(ConvertProgram, WhatAnotherUserPlantsInASharedFolderTakesNothing) {
 
   ProgramRun planted = runConvert({"-q", "--no-settings", sticky + "/secret.csv", log});
   EXPECT_EQ(planted.exitCode, 1);
-  EXPECT_EQ(planted.err, "quorvel-convert: " + sticky + "/secret.dif: cannot create the export: a "
-                         "file that another user put in a shared folder; not replaced\n");
+  EXPECT_EQ(planted.err, "quorvel-convert: " + sticky +
+                             "/secret.dif: cannot create the export: a "
+                             "file that another user put in a shared folder; not replaced\n");
   EXPECT_EQ(readFile(sticky + "/secret.dif"), "planted");
   EXPECT_TRUE(pathExists(dir.file("three_channels.dif")));  // the next log was converted
 
@@ -558,8 +563,9 @@ TEST(ConvertProgram, WhatAnotherUserPlantsInASharedFolderTakesNothing) {
   ASSERT_EQ(::lchown((sticky + "/out").c_str(), kOther, kOther), 0);
   ProgramRun linked = runConvert({"-q", "--no-settings", "-o", sticky + "/out", log});
   EXPECT_EQ(linked.exitCode, 1);
-  EXPECT_EQ(linked.err, "quorvel-convert: " + sticky + "/out: cannot create the folder: a link "
-                        "that another user put in a shared folder; not followed\n");
+  EXPECT_EQ(linked.err, "quorvel-convert: " + sticky +
+                            "/out: cannot create the folder: a link "
+                            "that another user put in a shared folder; not followed\n");
   EXPECT_TRUE(std::filesystem::is_empty(rootOnly));
 }
 
@@ -567,12 +573,13 @@ TEST(ConvertProgram, WhatAnotherUserPlantsInASharedFolderTakesNothing) {
 // large", its temporary goes, the earlier export stays and the next log is converted.
 TEST(ConvertProgram, AFileSizeLimitFailsOneExportOnly) {
   TempDir dir;
-  writeFile(dir.file("big.csv"), "\"Time\",\"A\"\n" + repeated("12:00:00.000,0.98\n", 200000) + "end\n");
+  writeFile(dir.file("big.csv"),
+            "\"Time\",\"A\"\n" + repeated("12:00:00.000,0.98\n", 200000) + "end\n");
   writeFile(dir.file("big.dif"), "earlier export");
   const std::string small = copyOfLog(dir);
   // 1,000 blocks of 512 bytes: the small export fits, the big one does not.
-  ProgramRun run = runConvert({"-q", "--no-settings", dir.file("big.csv"), small}, kConvert,
-                              "ulimit -f 1000; ");
+  ProgramRun run =
+      runConvert({"-q", "--no-settings", dir.file("big.csv"), small}, kConvert, "ulimit -f 1000; ");
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err, "quorvel-convert: " + dir.file("big.dif") +
                          ": cannot write the export: the file is too large\n");

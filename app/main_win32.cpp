@@ -28,7 +28,7 @@ int runWindowProgram(int argc, char** argv) {
   }
   if (options.help || options.version) {
     ui.showInformation(options.help ? std::string(quorvel::kWindowUsage)
-                                : std::string("quorvel ") + QUORVEL_VERSION);
+                                    : std::string("quorvel ") + QUORVEL_VERSION);
     return 0;
   }
   quorvel::ProgramState state;

@@ -15,7 +15,7 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   if (state.batchLogs.empty() && !state.logPath.empty()) state.batchLogs = {state.logPath};
   if (state.batchLogs.empty()) state.batchLogs = ui.chooseLogs();
   if (state.batchLogs.empty()) return true;  // nothing chosen: nothing failed
-  state.logPath = state.batchLogs.front();  // the first is shown; the others follow on Convert
+  state.logPath = state.batchLogs.front();   // the first is shown; the others follow on Convert
 
   std::string err;
   // Read once, keeping no rows: Convert reads each log again, as quorvel-convert does.
@@ -30,8 +30,10 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   SettingsFile settings;
   loadChannelSettings(settings, state.settingsPath, state.channelTable, state.log.fieldCount);
   if (settings.hold() == SettingsHold::kUnreadable)
-    std::fprintf(stderr, "quorvel: the settings file %s could not be read: %s; using the "
-                 "built-in defaults\n", printablePath(state.settingsPath).c_str(),
+    std::fprintf(stderr,
+                 "quorvel: the settings file %s could not be read: %s; using the "
+                 "built-in defaults\n",
+                 printablePath(state.settingsPath).c_str(),
                  printablePath(settings.openError()).c_str());
   if (!ui.runWindow(state)) {
     // Nothing was shown, so nothing was chosen: the settings file stays as it is.

@@ -96,7 +96,8 @@ TEST(ProgramFlow, AGiantSettingsFileIsNamedAndLeftAlone) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(ui.windowsRun, 1);
   EXPECT_EQ(shownName, "Lambda");  // the header's name, not the file's
-  EXPECT_NE(said.find("quorvel: the settings file " + settings + " could not be read: too large "
+  EXPECT_NE(said.find("quorvel: the settings file " + settings +
+                      " could not be read: too large "
                       "to read (over 1048576 bytes); using the built-in defaults\n"),
             std::string::npos)
       << said;
@@ -143,11 +144,12 @@ TEST(ProgramFlow, APlainCloseSavesBoxesAndColoursButNotTypedTexts) {
   };
   ProgramState state;
   EXPECT_TRUE(runProgram(state, ui, dir.file("quorvel.ini")));
-  EXPECT_EQ(readFile(dir.file("quorvel.ini")),
-            "\xEF\xBB\xBF\r\n"
-            "[Channel1]\r\nEnabled = 1\r\nName = Lambda\r\nUnit = Lambda\r\nColor = 14418139\r\n\r\n"
-            "[Channel2]\r\nEnabled = 0\r\nName = RPM\r\nUnit = RPM\r\nColor = 0\r\n\r\n"
-            "[Channel3]\r\nEnabled = 1\r\nName = AFR\r\nUnit = kPa\r\nColor = 255\r\n");
+  EXPECT_EQ(
+      readFile(dir.file("quorvel.ini")),
+      "\xEF\xBB\xBF\r\n"
+      "[Channel1]\r\nEnabled = 1\r\nName = Lambda\r\nUnit = Lambda\r\nColor = 14418139\r\n\r\n"
+      "[Channel2]\r\nEnabled = 0\r\nName = RPM\r\nUnit = RPM\r\nColor = 0\r\n\r\n"
+      "[Channel3]\r\nEnabled = 1\r\nName = AFR\r\nUnit = kPa\r\nColor = 255\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("run.dif")));
 }
 
@@ -165,14 +167,17 @@ TEST(ProgramFlow, ConvertExportsAndTheNextLogStartsWithTheChoices) {
   ProgramState state;
   runProgram(state, ui, dir.file("quorvel.ini"));
   EXPECT_TRUE(ui.closeRequested);
-  EXPECT_NE(readFile(dir.file("quorvel.ini")).find("[Channel3]\r\nEnabled = 1\r\nName = Oil - Temp\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      readFile(dir.file("quorvel.ini")).find("[Channel3]\r\nEnabled = 1\r\nName = Oil - Temp\r\n"),
+      std::string::npos);
   EXPECT_NE(readFile(dir.file("run.dif")).find("\"Oil__Temp (kPa)\""), std::string::npos);
 
   writeFile(dir.file("next.csv"), "\"T\",\"a\",\"b\",\"c\"\nz\n");
   ui.logsToChoose = {dir.file("next.csv")};
   std::string shown;
-  ui.inWindow = [&](WindowModel&, ScriptedUserInterface& window) { shown = window.texts[nameFieldId(3)]; };
+  ui.inWindow = [&](WindowModel&, ScriptedUserInterface& window) {
+    shown = window.texts[nameFieldId(3)];
+  };
   ProgramState next;
   runProgram(next, ui, dir.file("quorvel.ini"));
   EXPECT_EQ(shown, "Oil - Temp");
@@ -212,8 +217,7 @@ TEST(ProgramFlow, TheWindowHoldsNoRowsAndConvertsAsTheConverterDoes) {
   applyChannelDefaults(converter.channelTable);
   converter.logPath = dir.file("run.csv");
   converter.exportPath = dir.file("converter.dif");
-  converter.prepare = [&](const LogData& header, ChannelTable* table, std::string*,
-                          std::string*) {
+  converter.prepare = [&](const LogData& header, ChannelTable* table, std::string*, std::string*) {
     applyChannelSettings(settings, *table, header.fieldCount);
     return true;
   };
@@ -244,7 +248,8 @@ TEST(ProgramFlow, SeveralLogsShowTheFirstAndConvertEach) {
     EXPECT_EQ(shown, "a.csv (+1 more)");
     EXPECT_TRUE(ui.errors.empty());
     EXPECT_TRUE(ui.closeRequested);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.csv", "a.dif", "b.csv", "b.dif", "quorvel.ini"}));
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"a.csv", "a.dif", "b.csv", "b.dif", "quorvel.ini"}));
   }
 }
 

@@ -30,8 +30,8 @@ std::string settingsPathFromOwnFile(bool found, const std::string& ownFile,
         windowProgram.empty() ? ownFile : directoryPart(ownFile) + windowProgram);
   }
   const std::string path = settingsPathOnThisMachine("");
-  *note = "cannot find this program's own file (" + reason + "); the channel settings are kept in " +
-          path;
+  *note = "cannot find this program's own file (" + reason +
+          "); the channel settings are kept in " + path;
   return path;
 }
 

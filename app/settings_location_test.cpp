@@ -49,11 +49,13 @@ TEST(SettingsLocation, AProgramThatCannotFindItsOwnFileSaysWhereTheSettingsAre) 
   EXPECT_EQ(settingsPathFromOwnFile(true, dir.file("quorvel-convert"), "", "quorvel", &note),
             dir.file("quorvel.ini"));
   EXPECT_EQ(note, "");
-  EXPECT_EQ(settingsPathFromOwnFile(true, dir.file("quorvel"), "", "", &note), dir.file("quorvel.ini"));
+  EXPECT_EQ(settingsPathFromOwnFile(true, dir.file("quorvel"), "", "", &note),
+            dir.file("quorvel.ini"));
   const std::string perUser = settingsPathOnThisMachine("");
   EXPECT_EQ(settingsPathFromOwnFile(false, "", "no /proc", "quorvel", &note), perUser);
-  EXPECT_EQ(note, "cannot find this program's own file (no /proc); the channel settings are kept in " +
-                      perUser);
+  EXPECT_EQ(note,
+            "cannot find this program's own file (no /proc); the channel settings are kept in " +
+                perUser);
 }
 
 }  // namespace

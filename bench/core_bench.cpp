@@ -73,8 +73,8 @@ void BM_WriteExport(benchmark::State& state) {
   PipelineTuning tuning;
   tuning.helpers = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    writeExport(benchLog(), out, table, log.fieldCount, log.dataRows, [](int32_t) {}, &err,
-                tuning);
+    writeExport(
+        benchLog(), out, table, log.fieldCount, log.dataRows, [](int32_t) {}, &err, tuning);
   }
   std::filesystem::remove(out);
 }
@@ -86,7 +86,8 @@ void BM_SettingsFile100k(benchmark::State& state) {
   std::string text;
   for (int g = 0; g < 10000; ++g) {
     text += "[Group" + std::to_string(g) + "]\n";
-    for (int k = 0; k < 10; ++k) text += "Key" + std::to_string(k) + " = value " + std::to_string(g) + "\n";
+    for (int k = 0; k < 10; ++k)
+      text += "Key" + std::to_string(k) + " = value " + std::to_string(g) + "\n";
   }
   ChannelTable table{};
   applyChannelDefaults(table);

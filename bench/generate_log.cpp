@@ -12,7 +12,8 @@ bool generateLog(const std::string& path, int64_t rows) {
   if (!file) return false;
   std::string text =
       "ZT-2 data log\r\n"
-      "\"Time\",\"AFR\",\"RPM\",\"MAP\",\"EGT\",\"TPS\",\"Batt\",\"Sensor\",\"AFR\",\"Oil - Temp\"\r\n";
+      "\"Time\",\"AFR\",\"RPM\",\"MAP\",\"EGT\",\"TPS\",\"Batt\",\"Sensor\",\"AFR\",\"Oil - "
+      "Temp\"\r\n";
   uint32_t state = 12345;
   auto next = [&state](uint32_t range) {
     state = state * 1664525u + 1013904223u;

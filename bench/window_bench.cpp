@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
   if (arguments.size() > 2) {
     std::vector<std::string> batch;
     for (int i = 2; i < arguments.size(); ++i) batch.push_back(arguments.at(i).toStdString());
-    std::printf("Convert of %zu logs in window %8.1f ms\n", batch.size(), convertBatch(batch, dialogs));
+    std::printf("Convert of %zu logs in window %8.1f ms\n", batch.size(),
+                convertBatch(batch, dialogs));
   }
   return 0;
 }

@@ -52,10 +52,10 @@ class AtomicOutputFile {
   std::string target_;
   std::string temporary_;
   intptr_t handle_ = -1;
-  int interruptSlot_ = -1;  // where the interrupt handler finds this temporary
-  uint64_t written_ = 0;        // bytes written so far
-  uint64_t flushStarted_ = 0;   // bytes whose writing out to disk has been started (POSIX)
-  uint64_t dropped_ = 0;        // bytes written out and dropped from the cache (POSIX)
+  int interruptSlot_ = -1;     // where the interrupt handler finds this temporary
+  uint64_t written_ = 0;       // bytes written so far
+  uint64_t flushStarted_ = 0;  // bytes whose writing out to disk has been started (POSIX)
+  uint64_t dropped_ = 0;       // bytes written out and dropped from the cache (POSIX)
 };
 
 // Replaces the file at path with content through an AtomicOutputFile.

@@ -136,10 +136,9 @@ bool AtomicOutputFile::write(const char* data, size_t size, std::string* err) {
   if (written_ - flushStarted_ >= kWriteBehind) {
     const int file = fd(handle_);
     if (flushStarted_ > 0) {
-      ::sync_file_range(file, static_cast<off_t>(dropped_),
-                        static_cast<off_t>(flushStarted_ - dropped_),
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                            SYNC_FILE_RANGE_WAIT_AFTER);
+      ::sync_file_range(
+          file, static_cast<off_t>(dropped_), static_cast<off_t>(flushStarted_ - dropped_),
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
       ::posix_fadvise(file, static_cast<off_t>(dropped_),
                       static_cast<off_t>(flushStarted_ - dropped_), POSIX_FADV_DONTNEED);
       dropped_ = flushStarted_;

@@ -68,8 +68,8 @@ bool AtomicOutputFile::create(const std::string& path, std::string* err) {
     }
     temporary_ = folder + "\\" + temporaryPrefix(name) + suffix;
     // DELETE: the interrupt handler marks it for deletion through this handle.
-    handle = ::CreateFileW(widen(temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    handle = ::CreateFileW(widen(temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) error = ::GetLastError();
   }
   if (handle == INVALID_HANDLE_VALUE) {

@@ -64,11 +64,11 @@ TEST(ChannelSettings, EmptyValuesAndTrimming) {
   ChannelTable table = threeChannels();
   SettingsFile settings;
   loadChannelSettings(settings, dir.file("q.ini"), table, 3);
-  EXPECT_EQ(table[1].enabled, 0);        // an empty number reads as 0, not the default
-  EXPECT_EQ(table[1].name, "");          // an empty text is a value, not the default
+  EXPECT_EQ(table[1].enabled, 0);  // an empty number reads as 0, not the default
+  EXPECT_EQ(table[1].name, "");    // an empty text is a value, not the default
   EXPECT_EQ(table[1].unit, "padded unit");
-  EXPECT_EQ(table[1].color, 14418139);   // missing key: the table's value stays
-  EXPECT_EQ(table[2].name, "RPM");       // missing group: likewise
+  EXPECT_EQ(table[1].color, 14418139);  // missing key: the table's value stays
+  EXPECT_EQ(table[2].name, "RPM");      // missing group: likewise
 }
 
 TEST(ChannelSettings, WiderEarlierLogsGroupsSurvive) {

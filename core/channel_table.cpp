@@ -13,10 +13,10 @@ struct ChannelDefault {
 
 // Channels 1 to 8; channel 9 has no defaults.
 constexpr ChannelDefault kChannelDefaults[] = {
-    {0x00DC00DB, "Lambda", "0.6", "1.5"},  {0x00000000, "RPM", "0", "10000"},
-    {0x00FF0000, "kPa", "-700", "700"},    {0x0015DAFF, "degC", "200", "1200"},
-    {0x008092AF, "%", "0", "100"},         {0x00F0B7C6, "Volt", "0", "5"},
-    {0x00FF8000, "Volt", "0", "5"},        {0x0000FF00, "AFR", "10", "20"},
+    {0x00DC00DB, "Lambda", "0.6", "1.5"}, {0x00000000, "RPM", "0", "10000"},
+    {0x00FF0000, "kPa", "-700", "700"},   {0x0015DAFF, "degC", "200", "1200"},
+    {0x008092AF, "%", "0", "100"},        {0x00F0B7C6, "Volt", "0", "5"},
+    {0x00FF8000, "Volt", "0", "5"},       {0x0000FF00, "AFR", "10", "20"},
 };
 
 }  // namespace

@@ -9,12 +9,12 @@ namespace quorvel {
 
 // What the export needs to know about one log column.
 struct ChannelSettings {
-  int32_t enabled = 0;      // 0: left out of the export; any other value: exported
-  int32_t color = 0;        // 0x00BBGGRR, red in the lowest byte
-  std::string name;         // display name, edited in the window
-  std::string label;        // the name as written into the export (see deriveLabel)
+  int32_t enabled = 0;  // 0: left out of the export; any other value: exported
+  int32_t color = 0;    // 0x00BBGGRR, red in the lowest byte
+  std::string name;     // display name, edited in the window
+  std::string label;    // the name as written into the export (see deriveLabel)
   std::string unit;
-  std::string rangeLow;     // display range, written into the export as text
+  std::string rangeLow;  // display range, written into the export as text
   std::string rangeHigh;
 };
 
@@ -28,8 +28,9 @@ using ChannelTable = std::array<ChannelSettings, kChannelTableSize>;
 // fieldCount - 1, and the table holds nine. Every loop over a log's channels runs
 // for (int n = 1; n <= lastChannel(fieldCount); ++n); none when the log has no header.
 inline int lastChannel(int32_t fieldCount) {
-  return fieldCount < 1 ? 0 : fieldCount - 1 < kChannelTableSize - 1 ? fieldCount - 1
-                                                                      : kChannelTableSize - 1;
+  return fieldCount < 1                           ? 0
+         : fieldCount - 1 < kChannelTableSize - 1 ? fieldCount - 1
+                                                  : kChannelTableSize - 1;
 }
 
 // Writes the built-in defaults into entries 0 to 8 (entry 0: enabled, "Time", "sec"; entries 1

@@ -77,8 +77,8 @@ TEST(DeriveLabel, ReplacesSpacesAndDropsHyphensOnly) {
       {"O2-Sensor 1", "O2Sensor_1"},
       {"RPM", "RPM"},
       {"", ""},
-      {"a\tb", "a\tb"},                              // tabs stay
-      {"x\xE2\x80\x93y", "x\xE2\x80\x93y"},          // an en dash is no hyphen
+      {"a\tb", "a\tb"},                      // tabs stay
+      {"x\xE2\x80\x93y", "x\xE2\x80\x93y"},  // an en dash is no hyphen
       {"--  --", "__"},
   };
   for (const auto& [name, label] : cases) EXPECT_EQ(deriveLabel(name), label) << name;
@@ -96,9 +96,10 @@ TEST(DeriveLabels, CoversEntriesInUseOnly) {
 }
 
 TEST(ChannelTable, LastChannelCoversTheLogsChannelsWithinTheTable) {
-  const std::pair<int32_t, int> cases[] = {{-5, 0}, {0, 0}, {1, 0},  {2, 1},
+  const std::pair<int32_t, int> cases[] = {{-5, 0}, {0, 0},  {1, 0},  {2, 1},
                                            {4, 3},  {10, 9}, {11, 9}, {1000, 9}};
-  for (const auto& [fieldCount, last] : cases) EXPECT_EQ(lastChannel(fieldCount), last) << fieldCount;
+  for (const auto& [fieldCount, last] : cases)
+    EXPECT_EQ(lastChannel(fieldCount), last) << fieldCount;
 }
 
 }  // namespace

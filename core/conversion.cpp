@@ -73,10 +73,13 @@ bool readWhole(InputFile& file, Work& work, const FaultSeams& seams, std::string
 // could not be had are the log's failures, a file that could not be written the export's.
 ConversionFailure conversionFailureOf(ExportOutcome outcome) {
   switch (outcome) {
-    case ExportOutcome::kWritten: return ConversionFailure::kNone;
+    case ExportOutcome::kWritten:
+      return ConversionFailure::kNone;
     case ExportOutcome::kRowsFailed:
-    case ExportOutcome::kNotCommitted: return ConversionFailure::kLog;
-    case ExportOutcome::kFailed: break;
+    case ExportOutcome::kNotCommitted:
+      return ConversionFailure::kLog;
+    case ExportOutcome::kFailed:
+      break;
   }
   return ConversionFailure::kExport;
 }
@@ -87,10 +90,10 @@ ConversionFailure convertWhole(Work& work, InputFile& file, const ConversionRequ
   if (!readWhole(file, work, tuning.seams, err)) return ConversionFailure::kLog;
   file.close();
   if (!prepareExport(request.prepare, work, err)) return ConversionFailure::kPrepare;
-  return conversionFailureOf(writeStoredExport(
-      work.logPath, work.exportPath, work.channelTable, work.log.fieldCount, work.log.dataRows,
-      rowsProgress(request.progress, work.log.dataRows.size()), err,
-      pipelineTuning(tuning, request.stop)));
+  return conversionFailureOf(
+      writeStoredExport(work.logPath, work.exportPath, work.channelTable, work.log.fieldCount,
+                        work.log.dataRows, rowsProgress(request.progress, work.log.dataRows.size()),
+                        err, pipelineTuning(tuning, request.stop)));
 }
 
 // Count, then stream (see convertLogFile), from the start again while the log changes.
@@ -103,8 +106,8 @@ ConversionFailure convertCounted(Work& work, InputFile& file, const ConversionRe
     work.log = LogData();
     work.exportPath = initialExportPath;
     LogSurvey survey;
-    if (!surveyLog(file, work.log, work.channelTable, tuning.rows.readBlock, tuning.seams,
-                   &survey, err, request.stop)) {
+    if (!surveyLog(file, work.log, work.channelTable, tuning.rows.readBlock, tuning.seams, &survey,
+                   err, request.stop)) {
       if (survey.changed) continue;
       return ConversionFailure::kLog;
     }
@@ -116,8 +119,8 @@ ConversionFailure convertCounted(Work& work, InputFile& file, const ConversionRe
       return logState(file, tuning.seams, &now, nullptr) && now == survey.file;
     };
     std::string why;
-    switch (writeExportFile(work.logPath, work.exportPath, work.channelTable,
-                            work.log.fieldCount, survey.rows, survey.startTimeMs, rows,
+    switch (writeExportFile(work.logPath, work.exportPath, work.channelTable, work.log.fieldCount,
+                            survey.rows, survey.startTimeMs, rows,
                             rowsProgress(request.progress, survey.rows), pipeline, unchanged,
                             &why)) {
       case ExportOutcome::kWritten:
@@ -148,8 +151,8 @@ bool surveyLogFile(const std::string& logPath, const ChannelTable& table, Opened
       OpenedLog read;
       read.channelTable = table;
       LogSurvey survey;
-      if (surveyLog(file, read.header, read.channelTable, LogRowsTuning().readBlock, seams,
-                    &survey, err)) {
+      if (surveyLog(file, read.header, read.channelTable, LogRowsTuning().readBlock, seams, &survey,
+                    err)) {
         read.rows = survey.rows;
         *opened = std::move(read);
         return true;

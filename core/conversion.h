@@ -48,10 +48,10 @@ using ConversionProgress = std::function<void(int32_t rowsWritten, size_t rowsEx
 // What to convert.
 struct ConversionRequest {
   std::string logPath;
-  std::string exportPath;          // empty: beside the log (exportPathFor)
-  ChannelTable channelTable{};     // the header's names are put into it before prepare
-  PrepareExport prepare;           // may be empty
-  ConversionProgress progress;     // may be empty
+  std::string exportPath;       // empty: beside the log (exportPathFor)
+  ChannelTable channelTable{};  // the header's names are put into it before prepare
+  PrepareExport prepare;        // may be empty
+  ConversionProgress progress;  // may be empty
   // May be null. Set from another thread (the window's close): the conversion ends at the
   // next block or run with kStopped, its export abandoned.
   const std::atomic<bool>* stop = nullptr;

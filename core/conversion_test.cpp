@@ -86,7 +86,10 @@ std::vector<LogCase> logCases() {
   std::string mixed = h;
   for (int i = 0; i < 700; ++i) {
     mixed += "12:" + std::to_string(10 + i % 50) + ":00." + std::to_string(i % 1000) + "," +
-             std::to_string(i) + ",11:59:59.9,x" + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+             std::to_string(i) + ",11:59:59.9,x" +
+             (i % 3 == 0   ? "\r\n"
+              : i % 3 == 1 ? "\n"
+                           : "\r");
     if (i % 97 == 0) mixed += "\n";            // an empty row
     if (i % 301 == 0) mixed += "1:2:3,a:b\n";  // fewer fields, a ":" that is no time
     if (i % 211 == 0) mixed += "\xE9\xB0,\xC3\xA9,ok" + std::string(1, '\0');
@@ -275,7 +278,7 @@ TEST(ConvertLogFile, ThreadsThatCannotStartMeanFewerThreads) {
   ASSERT_EQ(expected.failure, ConversionFailure::kNone);
   for (auto [way, tuning] : bothWays()) {
     tuning.pipeline.helpers = 3;
-    tuning.pipeline.storedRunRows = 100;  // the whole way starts helpers too
+    tuning.pipeline.storedRunRows = 100;              // the whole way starts helpers too
     for (int failing = 0; failing <= 6; ++failing) {  // 0: every start fails
       SCOPED_TRACE(std::string(way) + ", failing start " + std::to_string(failing));
       int starts = 0;
@@ -329,18 +332,20 @@ TEST(ConvertLogFile, ALogThatChangesWhileReadIsReadAgainOrRefused) {
     std::function<void(const std::string& path)> make;
   };
   const std::vector<Change> changes = {
-      {"cut short", [&](const std::string& path) {
-         std::filesystem::resize_file(path, original.size() / 3);
-       }},
-      {"rewritten, same size", [&](const std::string& path) {
+      {"cut short",
+       [&](const std::string& path) { std::filesystem::resize_file(path, original.size() / 3); }},
+      {"rewritten, same size",
+       [&](const std::string& path) {
          std::string text = original;
          text.replace(text.find("12:00:11"), 8, "12:00:59");
          std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << text;
        }},
-      {"another header", [&](const std::string& path) {
+      {"another header",
+       [&](const std::string& path) {
          writeFile(path, numberedLog("\"T\",\"X\",\"Y\",\"Z\"\n", 1000));
        }},
-      {"appended to", [&](const std::string& path) {
+      {"appended to",
+       [&](const std::string& path) {
          std::ofstream(path, std::ios::binary | std::ios::app) << numberedLog("", 500, 7);
        }},
   };
@@ -356,8 +361,8 @@ TEST(ConvertLogFile, ALogThatChangesWhileReadIsReadAgainOrRefused) {
           const std::string log = dir.file("log.csv");
           writeFile(log, original);
           // An old time, so that a change within the same clock tick still shows.
-          std::filesystem::last_write_time(log, std::filesystem::file_time_type::clock::now() -
-                                                    std::chrono::hours(24));
+          std::filesystem::last_write_time(
+              log, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
           writeFile(dir.file("log.dif"), "earlier export");
           int chances = 0, made = 0;
           auto chance = [&] {
@@ -369,9 +374,14 @@ TEST(ConvertLogFile, ALogThatChangesWhileReadIsReadAgainOrRefused) {
             }
           };
           ConversionTuning changing = tuning;
-          if (std::string(when) == "read") changing.seams.read = [&] { chance(); return true; };
+          if (std::string(when) == "read")
+            changing.seams.read = [&] {
+              chance();
+              return true;
+            };
           ConversionRequest request = requestFor(log);
-          if (std::string(when) == "progress") request.progress = [&](int32_t, size_t) { chance(); };
+          if (std::string(when) == "progress")
+            request.progress = [&](int32_t, size_t) { chance(); };
           const ConversionResult result = convertLogFile(request, changing);
           const ConversionFailure failure = result.failure;
           const std::string& err = result.error;
@@ -414,8 +424,9 @@ TEST(ConvertLogFile, ARewriteThatTheTimesCannotShowIsFoundByTheBytes) {
   struct Rewrite {
     const char* what;
     std::string from, to;  // the same length
-  } rewrites[] = {{"another start time", "12:00:10.000,0,2", "11:00:10.000,0,2"},
-                  {"another value, far from the start", "12:00:30.000,500,2", "12:00:30.000,777,2"}};
+  } rewrites[] = {
+      {"another start time", "12:00:10.000,0,2", "11:00:10.000,0,2"},
+      {"another value, far from the start", "12:00:30.000,500,2", "12:00:30.000,777,2"}};
   for (const Rewrite& rewrite : rewrites) {
     SCOPED_TRACE(rewrite.what);
     ASSERT_EQ(rewrite.from.size(), rewrite.to.size());

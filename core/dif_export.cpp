@@ -20,7 +20,6 @@ namespace quorvel {
 
 namespace {
 
-
 // Collects DIF items as text.
 class DifWriter {
  public:
@@ -109,7 +108,8 @@ void writeDescriptorTuples(DifWriter& out, const ChannelTable& channelTable, int
   for (int k : channels) out.numberCell(channelTable[k].rangeHigh);
   out.tupleStart();
   out.textCell("equiv(Sample):");
-  for (int k : channels) out.numberCell(parseInteger(channelTable[k].rangeHigh) < 10 ? "1024" : "4096");
+  for (int k : channels)
+    out.numberCell(parseInteger(channelTable[k].rangeHigh) < 10 ? "1024" : "4096");
   out.tupleStart();
   out.textCell("Color:");
   for (int k : channels) {
@@ -132,8 +132,8 @@ void writeDescriptorTuples(DifWriter& out, const ChannelTable& channelTable, int
 
 }  // namespace
 
-bool exportAllowed(const std::string& logPath, const std::string& exportPath,
-                   int32_t fieldCount, std::string* err) {
+bool exportAllowed(const std::string& logPath, const std::string& exportPath, int32_t fieldCount,
+                   std::string* err) {
   if (fieldCount > kChannelTableSize) {
     if (err) *err = "the log has more fields than the channel table holds";
     return false;
@@ -187,8 +187,8 @@ std::string columnTitle(const ChannelSettings& channel, bool isTimeColumn) {
 }
 
 ExportOutcome writeExportFile(const std::string& logPath, const std::string& exportPath,
-                              const ChannelTable& channelTable, int32_t fieldCount,
-                              size_t rowCount, int32_t startTimeMs, RowSource& rows,
+                              const ChannelTable& channelTable, int32_t fieldCount, size_t rowCount,
+                              int32_t startTimeMs, RowSource& rows,
                               const ProgressCallback& progress, const PipelineTuning& tuning,
                               const std::function<bool()>& beforeCommit, std::string* err) {
   ExportOutcome outcome = ExportOutcome::kFailed;
@@ -211,9 +211,11 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
                                  exportRowFields(fieldCount), startTimeMs);
     size_t written = 0;
     switch (writeRows(file, rows, formatter, progress, tuning, &written, &reason)) {
-      case RowsFailure::kNone: break;
+      case RowsFailure::kNone:
+        break;
       case RowsFailure::kSource:
-      case RowsFailure::kFormat: return failed(ExportOutcome::kRowsFailed, reason);
+      case RowsFailure::kFormat:
+        return failed(ExportOutcome::kRowsFailed, reason);
       case RowsFailure::kWrite:
         return failed(ExportOutcome::kFailed, "cannot write the export: " + reason);
     }
@@ -250,10 +252,9 @@ ExportOutcome writeStoredExport(const std::string& logPath, const std::string& e
 
 bool writeExport(const std::string& logPath, const std::string& exportPath,
                  const ChannelTable& channelTable, int32_t fieldCount, const RowStore& dataRows,
-                 const ProgressCallback& progress, std::string* err,
-                 const PipelineTuning& tuning) {
-  return writeStoredExport(logPath, exportPath, channelTable, fieldCount, dataRows, progress,
-                           err, tuning) == ExportOutcome::kWritten;
+                 const ProgressCallback& progress, std::string* err, const PipelineTuning& tuning) {
+  return writeStoredExport(logPath, exportPath, channelTable, fieldCount, dataRows, progress, err,
+                           tuning) == ExportOutcome::kWritten;
 }
 
 bool exportDestinationUsable(const std::string& exportPath, std::string* err) {

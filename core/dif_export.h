@@ -29,8 +29,8 @@ std::string columnTitle(const ChannelSettings& channel, bool isTimeColumn);
 // Whether an export of a log with fieldCount header fields may be written from logPath to
 // exportPath. False with *err when fieldCount is above the table's ten entries or when
 // exportPath is the log itself.
-bool exportAllowed(const std::string& logPath, const std::string& exportPath,
-                   int32_t fieldCount, std::string* err);
+bool exportAllowed(const std::string& logPath, const std::string& exportPath, int32_t fieldCount,
+                   std::string* err);
 
 // The export's beginning for a log of rowCount data rows: the four header items and the
 // thirteen descriptor tuples, from entries 0 to fieldCount - 1 of the channel table (labels
@@ -63,8 +63,8 @@ enum class ExportOutcome {
 // rowCount fail as kRowsFailed with kLogChanged. progress is called on the calling thread. A
 // destination that is a folder fails at once (kFailed, "is a folder").
 ExportOutcome writeExportFile(const std::string& logPath, const std::string& exportPath,
-                              const ChannelTable& channelTable, int32_t fieldCount,
-                              size_t rowCount, int32_t startTimeMs, RowSource& rows,
+                              const ChannelTable& channelTable, int32_t fieldCount, size_t rowCount,
+                              int32_t startTimeMs, RowSource& rows,
                               const ProgressCallback& progress, const PipelineTuning& tuning,
                               const std::function<bool()>& beforeCommit, std::string* err);
 

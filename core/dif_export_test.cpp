@@ -38,8 +38,8 @@ std::vector<std::string> exportLines(const Log& log, std::vector<int32_t>* progr
   std::string err;
   ProgressCallback callback;
   if (progress) callback = [progress](int32_t rows) { progress->push_back(rows); };
-  EXPECT_TRUE(writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table,
-                          log.data.fieldCount, log.data.dataRows, callback, &err))
+  EXPECT_TRUE(writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table, log.data.fieldCount,
+                          log.data.dataRows, callback, &err))
       << err;
   std::string bytes = readFile(dir.file("log.dif"));
   std::vector<std::string> lines;
@@ -120,8 +120,9 @@ TEST(DifExport, SingleFieldHeaderExportsTheTimeColumnAlone) {
 }
 
 TEST(DifExport, TenFieldsAllEnabled) {
-  Log log("\"T\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"10\"\n"
-          "0,1,2,3,4,5,6,7,8,9,10\nz");
+  Log log(
+      "\"T\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"10\"\n"
+      "0,1,2,3,4,5,6,7,8,9,10\nz");
   log.table[9].enabled = 1;
   std::vector<std::string> lines = exportLines(log);
   EXPECT_EQ(lines[7], "0,10");
@@ -148,7 +149,7 @@ TEST(DifExport, DescriptorValues) {
     EXPECT_EQ(all[7][2 * k], std::string("0,") + highs[k - 1]);
   }
   EXPECT_EQ(all[9][2], "0,-1");
-  EXPECT_EQ(all[4][5], "\"say \"hi\"\"");   // written between the quotes unchanged
+  EXPECT_EQ(all[4][5], "\"say \"hi\"\"");  // written between the quotes unchanged
   EXPECT_EQ(all[12][7], "\"C ()\"");
 }
 
@@ -183,15 +184,16 @@ TEST(DifExport, ColumnTitles) {
 TEST(DifExport, TimeValues) {
   // The start is the first row whose first field is a time; ":" fields that are no time and
   // fields in other columns are converted only when they are times.
-  Log log("\"T\",\"A\"\n"
-          "\n"
-          "12:00:00.000,A:B\n"
-          "12:00:01.25,12:00:02.5\n"
-          "12:34:56.7,x\n"
-          "11:59:59.900,1:2:3\n"
-          "00:00:00.250,24:00:00\n"
-          "1:02:03,12:00:00.\n"
-          "z");
+  Log log(
+      "\"T\",\"A\"\n"
+      "\n"
+      "12:00:00.000,A:B\n"
+      "12:00:01.25,12:00:02.5\n"
+      "12:34:56.7,x\n"
+      "11:59:59.900,1:2:3\n"
+      "00:00:00.250,24:00:00\n"
+      "1:02:03,12:00:00.\n"
+      "z");
   log.table[1].unit = log.table[1].label = "A";
   auto all = tuples(exportLines(log));
   ASSERT_EQ(all.size(), 20u);
@@ -243,10 +245,9 @@ TEST(DifExport, SameBytesForAnyNumberOfThreads) {
     tuning.runsInFlight = slots;
     TempDir dir;
     std::string err;
-    EXPECT_TRUE(writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table,
-                            log.data.fieldCount, log.data.dataRows,
-                            [progress](int32_t rows) { progress->push_back(rows); }, &err,
-                            tuning))
+    EXPECT_TRUE(writeExport(
+        dir.file("log.csv"), dir.file("log.dif"), log.table, log.data.fieldCount, log.data.dataRows,
+        [progress](int32_t rows) { progress->push_back(rows); }, &err, tuning))
         << err;
     return readFile(dir.file("log.dif"));
   };
@@ -271,8 +272,8 @@ TEST(DifExport, ReplacesAnEarlierLongerExport) {
   writeFile(dir.file("log.dif"), std::string(100000, 'x'));
   Log log("\"T\"\n1\nz");
   std::string err;
-  ASSERT_TRUE(writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table,
-                          log.data.fieldCount, log.data.dataRows, nullptr, &err));
+  ASSERT_TRUE(writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table, log.data.fieldCount,
+                          log.data.dataRows, nullptr, &err));
   std::string bytes = readFile(dir.file("log.dif"));
   EXPECT_EQ(bytes.substr(0, 5), "TABLE");
   EXPECT_EQ(bytes.substr(bytes.size() - 11), "-1,0\r\nEOD\r\n");
@@ -313,7 +314,8 @@ TEST(DifExport, NeverReplacesTheLogItself) {
 TEST(DifExport, FailingWriteLeavesEarlierExportUntouched) {
   TempDir dir;
   writeFile(dir.file("log.dif"), "earlier export");
-  const std::string text = "\"T\",\"A\"\n" + quorvel::testing::repeated("12:00:00.000,1.5\n", 20000);
+  const std::string text =
+      "\"T\",\"A\"\n" + quorvel::testing::repeated("12:00:00.000,1.5\n", 20000);
   Log log(text);
   // On the calling thread, and with formatting threads still busy when the write fails.
   for (auto [helpers, runRows] : {std::pair<int, size_t>{0, 16384}, {3, 100}}) {

@@ -1,7 +1,7 @@
 // Ways for a test to make happen what the system seldom does: a thread that cannot be started,
-// a read that fails, a file system whose time stamps cannot show a change. Each seam, when set, is asked before the step and says whether the step
-// may go ahead; unset, every step goes ahead. Calls never overlap (each seam is asked by one
-// thread at a time).
+// a read that fails, a file system whose time stamps cannot show a change. Each seam, when set, is
+// asked before the step and says whether the step may go ahead; unset, every step goes ahead. Calls
+// never overlap (each seam is asked by one thread at a time).
 #pragma once
 
 #include <functional>

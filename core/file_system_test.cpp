@@ -166,7 +166,6 @@ TEST(FileSystem, ProgramPathIsThisTestBinary) {
 }
 #endif
 
-
 #ifndef _WIN32  // POSIX only: FifosAndDevicesAreRefusedWithoutWaiting
 // A FIFO would block the open (or the read) forever; a device never ends.
 TEST(OpenLog, FifosAndDevicesAreRefusedWithoutWaiting) {
@@ -192,8 +191,10 @@ TEST(Locks, OnlyWouldBlockMeansHeld) {
   const struct {
     int error;
     LockOutcome outcome;
-  } cases[] = {{EWOULDBLOCK, LockOutcome::kHeld},      {EBADF, LockOutcome::kUnsupported},
-               {ENOLCK, LockOutcome::kUnsupported},    {EOPNOTSUPP, LockOutcome::kUnsupported},
+  } cases[] = {{EWOULDBLOCK, LockOutcome::kHeld},
+               {EBADF, LockOutcome::kUnsupported},
+               {ENOLCK, LockOutcome::kUnsupported},
+               {EOPNOTSUPP, LockOutcome::kUnsupported},
                {EINVAL, LockOutcome::kUnsupported}};
   for (const auto& c : cases) EXPECT_EQ(lockOutcomeForError(c.error), c.outcome) << c.error;
 }
@@ -291,10 +292,11 @@ TEST(AtomicOutputFile, ALinkPlantedInASharedFolderIsNotFollowed) {
     mode_t folderMode;
     uid_t linkOwner;
     bool followed;
-  } cases[] = {{"another user's link in a shared folder", 01777, kOtherUser, false},
-               {"the user's own link in a shared folder", 01777, 0, true},
-               {"another user's link in a sticky folder not writable by all", 01755, kOtherUser, true},
-               {"another user's link in a folder that is not sticky", 0777, kOtherUser, true}};
+  } cases[] = {
+      {"another user's link in a shared folder", 01777, kOtherUser, false},
+      {"the user's own link in a shared folder", 01777, 0, true},
+      {"another user's link in a sticky folder not writable by all", 01755, kOtherUser, true},
+      {"another user's link in a folder that is not sticky", 0777, kOtherUser, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeFile(victim, "the victim's own");
@@ -314,7 +316,8 @@ TEST(AtomicOutputFile, ALinkPlantedInASharedFolderIsNotFollowed) {
     }
     // Nothing beside the link.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared),
-                            std::filesystem::directory_iterator()), 1);
+                            std::filesystem::directory_iterator()),
+              1);
   }
 }
 #endif
@@ -362,7 +365,8 @@ TEST(SharedFolders, WhatAnotherUserPlantsIsNeitherWrittenNorFollowed) {
       EXPECT_EQ(readFile(target), "planted");
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared),
-                            std::filesystem::directory_iterator()), 1);  // no temporary
+                            std::filesystem::directory_iterator()),
+              1);  // no temporary
     std::filesystem::remove(target);
   }
   ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);

@@ -39,7 +39,8 @@ bool InputFile::state(FileState* state, std::string* err) const {
     return false;
   }
   auto ticks = [](const FILETIME& time) {  // 100-nanosecond steps
-    return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                                time.dwLowDateTime);
   };
   state->identity = {info.dwVolumeSerialNumber,
                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};

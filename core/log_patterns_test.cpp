@@ -14,7 +14,8 @@ using quorvel::testing::writeFile;
 
 std::vector<std::string> paths(const std::vector<NamedLog>& logs) {
   std::vector<std::string> result;
-  for (const NamedLog& log : logs) result.push_back(log.path + (log.error.empty() ? "" : " / " + log.error));
+  for (const NamedLog& log : logs)
+    result.push_back(log.path + (log.error.empty() ? "" : " / " + log.error));
   return result;
 }
 
@@ -24,7 +25,8 @@ std::vector<std::string> paths(const std::vector<NamedLog>& logs) {
 // argument is taken as it is.
 TEST(LogPatterns, WildcardsAreExpandedAsWindowsToolsDo) {
   TempDir dir;
-  for (const char* name : {"b.csv", "A.csv", "c.CSV", "x.txt", "y.txt"}) writeFile(dir.file(name), "log");
+  for (const char* name : {"b.csv", "A.csv", "c.CSV", "x.txt", "y.txt"})
+    writeFile(dir.file(name), "log");
   std::filesystem::create_directory(dir.file("folder.csv"));
   const std::string in = dir.path() + "\\";
   struct Case {

@@ -234,8 +234,8 @@ bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::str
         TextBuffer& text = rows.buffer();
         char* ahead = text.data() + text.size();
         size_t length = text.capacity() - text.size();
-        startThread(&prefault, [ahead, length] { prepareMemory(ahead, length); }, *seams,
-                    nullptr);
+        startThread(
+            &prefault, [ahead, length] { prepareMemory(ahead, length); }, *seams, nullptr);
         reserved = true;
       }
     }

@@ -26,7 +26,7 @@ struct LogData {
   std::string headerLine;  // the header line after the "AFR" rule; empty without a header
   int32_t fieldCount = 0;  // fields of headerLine, at most kChannelTableSize; 0 without a header
   bool headerFound = false;
-  RowStore dataRows;       // every line after the header but the file's last, as read
+  RowStore dataRows;  // every line after the header but the file's last, as read
 };
 
 // How much of a block a reader that takes rows out between feeds feeds at a time, so that the
@@ -63,10 +63,10 @@ class LogReader {
 
   LogData& log_;
   ChannelTable& channelTable_;
-  TextBuffer& out_;          // the row buffer; the line being read is its tail
-  size_t lineStart_ = 0;     // where the current or pending line begins in out_
-  bool lineOpen_ = false;    // a line is being read
-  bool linePending_ = false; // a line has ended and will be used if any byte follows
+  TextBuffer& out_;           // the row buffer; the line being read is its tail
+  size_t lineStart_ = 0;      // where the current or pending line begins in out_
+  bool lineOpen_ = false;     // a line is being read
+  bool linePending_ = false;  // a line has ended and will be used if any byte follows
   bool afterCarriageReturn_ = false;
   unsigned char group_[4] = {};  // the bytes of a multi-byte character being collected
   int groupHave_ = 0;

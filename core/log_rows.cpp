@@ -10,8 +10,13 @@ namespace quorvel {
 LogRows::LogRows(InputFile& file, const LogData& surveyed, const LogSurvey& survey,
                  const LogRowsTuning& tuning, const FaultSeams& seams,
                  const std::atomic<bool>* stop)
-    : file_(file), surveyed_(surveyed), survey_(survey), tuning_(tuning),
-      seams_(seams), stop_(stop), reader_(log_, names_) {}
+    : file_(file),
+      surveyed_(surveyed),
+      survey_(survey),
+      tuning_(tuning),
+      seams_(seams),
+      stop_(stop),
+      reader_(log_, names_) {}
 
 RowSource::Result LogRows::fail(bool changed, const std::string& why, std::string* err) {
   changed_ = changed;

@@ -58,21 +58,21 @@ class LogRows : public RowSource {
   const LogRowsTuning tuning_;
   const FaultSeams& seams_;
   const std::atomic<bool>* const stop_;
-  LogData log_;          // this reading's header, and the reader's work space for rows
-  ChannelTable names_{}; // the names this reading finds (not used: the survey's stand)
+  LogData log_;           // this reading's header, and the reader's work space for rows
+  ChannelTable names_{};  // the names this reading finds (not used: the survey's stand)
   LogReader reader_;
   std::string block_;
-  size_t blockSize_ = 0; // bytes in block_
-  size_t blockFed_ = 0;  // bytes of block_ fed to the reader
-  uint64_t at_ = 0;      // the file's bytes read
+  size_t blockSize_ = 0;  // bytes in block_
+  size_t blockFed_ = 0;   // bytes of block_ fed to the reader
+  uint64_t at_ = 0;       // the file's bytes read
   bool fileEnded_ = false;
   bool finished_ = false;
   bool headerChecked_ = false;
   size_t rowsHandedOn_ = 0;
   bool changed_ = false;
-  ContentHash hash_;             // of the bytes read
-  bool startKnown_ = false;      // a row with a time in field 1 has been handed on
-  int32_t startTimeMs_ = 0;      // that row's time
+  ContentHash hash_;         // of the bytes read
+  bool startKnown_ = false;  // a row with a time in field 1 has been handed on
+  int32_t startTimeMs_ = 0;  // that row's time
 };
 
 }  // namespace quorvel

@@ -47,8 +47,7 @@ bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t
     log.dataRows = RowStore();
     const uint64_t lines = counter.lines();
     const uint64_t before = reader.linesBeforeRows();
-    survey->rows =
-        log.headerFound && lines > before ? static_cast<size_t>(lines - before) : 0;
+    survey->rows = log.headerFound && lines > before ? static_cast<size_t>(lines - before) : 0;
     survey->contentHash = hash.value();
     FileState now;
     if (!logState(file, seams, &now, err)) return false;

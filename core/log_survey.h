@@ -18,20 +18,20 @@
 namespace quorvel {
 
 struct LogSurvey {
-  FileState file;           // the file as it was when the survey began
-  size_t rows = 0;          // data rows (what LogReader keeps)
-  int32_t startTimeMs = 0;  // the time in field 1 of the first row holding one there; else 0
-  uint64_t contentHash = 0; // ContentHash of every byte read
-  bool changed = false;     // the survey failed because the file changed while it was read
+  FileState file;            // the file as it was when the survey began
+  size_t rows = 0;           // data rows (what LogReader keeps)
+  int32_t startTimeMs = 0;   // the time in field 1 of the first row holding one there; else 0
+  uint64_t contentHash = 0;  // ContentHash of every byte read
+  bool changed = false;      // the survey failed because the file changed while it was read
 };
 
 // Reads the whole log from its first byte (readAt: where read() goes on is not moved), in
 // blocks of readBlock bytes, with the rules of LogReader: the header to log (headerLine,
 // fieldCount, headerFound; log.dataRows stays empty) and the channel names to channelTable,
-// and the rest to *survey (the file's state as seams.fileState lets it be seen). Returns false with *err when a read fails, when the file changed
-// while it was read (kLogChanged, and survey->changed), when memory runs out ("not enough
-// memory"), or when stop (may be null; set from another thread) is set before a block is read
-// (kStopped).
+// and the rest to *survey (the file's state as seams.fileState lets it be seen). Returns false with
+// *err when a read fails, when the file changed while it was read (kLogChanged, and
+// survey->changed), when memory runs out ("not enough memory"), or when stop (may be null; set from
+// another thread) is set before a block is read (kStopped).
 bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t readBlock,
                const FaultSeams& seams, LogSurvey* survey, std::string* err,
                const std::atomic<bool>* stop = nullptr);

@@ -47,7 +47,7 @@ bool resolvePath(const std::string& path, std::string* resolved, std::string* er
   }
   std::vector<std::string> pending = componentsOf(path);
   std::reverse(pending.begin(), pending.end());  // the next component last
-  bool exists = true;  // current exists: its components may be links
+  bool exists = true;                            // current exists: its components may be links
   for (int links = 0; !pending.empty();) {
     const std::string part = std::move(pending.back());
     pending.pop_back();

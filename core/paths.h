@@ -40,10 +40,14 @@ void forEachPrintablePiece(std::string_view path, Out&& out) {
     if (i > plain) out(path.substr(plain, i - plain));
     plain = i + 1;
     const char escape[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
-    if (b == '\n') out(std::string_view("\\n"));
-    else if (b == '\r') out(std::string_view("\\r"));
-    else if (b == '\t') out(std::string_view("\\t"));
-    else out(std::string_view(escape, 4));
+    if (b == '\n')
+      out(std::string_view("\\n"));
+    else if (b == '\r')
+      out(std::string_view("\\r"));
+    else if (b == '\t')
+      out(std::string_view("\\t"));
+    else
+      out(std::string_view(escape, 4));
   }
   if (path.size() > plain) out(path.substr(plain));
 }

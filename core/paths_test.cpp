@@ -7,9 +7,14 @@ namespace {
 
 TEST(Paths, BaseNameOfFileParts) {
   const std::pair<const char*, const char*> cases[] = {
-      {"run 7.csv", "run 7"},   {"trip.2024.csv", "trip.2024"}, {"log", "log"},
-      {"log.", "log."},         {"data.old copy", "data.old copy"}, {".csv", ".csv"},
-      {"a.b", "a"},             {"", ""},
+      {"run 7.csv", "run 7"},
+      {"trip.2024.csv", "trip.2024"},
+      {"log", "log"},
+      {"log.", "log."},
+      {"data.old copy", "data.old copy"},
+      {".csv", ".csv"},
+      {"a.b", "a"},
+      {"", ""},
   };
   for (const auto& [file, base] : cases) EXPECT_EQ(baseName(file), base) << file;
 }

@@ -164,7 +164,8 @@ void RowFormatter::format(const RowRun& run, FormattedRows& out) const {
     const char* next = row.splitStored(start, reader.textEnd(), maxFields_);
     reader.skipRow(next);
     const size_t rowLength = static_cast<size_t>(next - start) - 1;
-    const size_t need = kDifTupleStart.size() + cells * kCellOverhead + std::min(rowLength, mostCopied);
+    const size_t need =
+        kDifTupleStart.size() + cells * kCellOverhead + std::min(rowLength, mostCopied);
     char* at = put(out.space(need), kDifTupleStart);
     for (int n : fieldNumbers_) {
       std::string_view value = row.field(n);

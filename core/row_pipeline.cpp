@@ -52,8 +52,13 @@ class Pipeline {
  public:
   Pipeline(AtomicOutputFile& file, RowSource& source, const RowFormatter& formatter,
            const ProgressCallback& progress, size_t slots, const std::atomic<bool>* stop)
-      : file_(file), source_(source), formatter_(formatter), progress_(progress),
-        stop_(stop), slots_(std::max<size_t>(slots, 1)), formatted_(slots_.size(), false) {}
+      : file_(file),
+        source_(source),
+        formatter_(formatter),
+        progress_(progress),
+        stop_(stop),
+        slots_(std::max<size_t>(slots, 1)),
+        formatted_(slots_.size(), false) {}
 
   ~Pipeline() {
     {
@@ -77,7 +82,9 @@ class Pipeline {
       return;  // no room to keep them: no helper
     for (int i = 0; i < count; ++i) {
       std::thread helper;
-      if (!startThread(&helper, [this] { work(/*writer=*/false); }, seams, nullptr)) break;
+      if (!startThread(
+              &helper, [this] { work(/*writer=*/false); }, seams, nullptr))
+        break;
       helpers_.push_back(std::move(helper));  // reserved: never throws
     }
   }
@@ -92,9 +99,15 @@ class Pipeline {
     *rows = rowsWritten_;
     if (failure_ != RowsFailure::kNone && err) {
       switch (thrown_) {
-        case Thrown::kNothing: *err = error_; break;
-        case Thrown::kMemory: *err = kNotEnoughMemory; break;
-        case Thrown::kOther: *err = "an unexpected error"; break;
+        case Thrown::kNothing:
+          *err = error_;
+          break;
+        case Thrown::kMemory:
+          *err = kNotEnoughMemory;
+          break;
+        case Thrown::kOther:
+          *err = "an unexpected error";
+          break;
       }
     }
     return failure_;
@@ -102,9 +115,9 @@ class Pipeline {
 
  private:
   struct Slot {
-    RowStore rows;         // the source may fill it with the run's rows
-    RowRun run;            // the run read into this slot
-    FormattedRows text;    // the run's tuples
+    RowStore rows;       // the source may fill it with the run's rows
+    RowRun run;          // the run read into this slot
+    FormattedRows text;  // the run's tuples
   };
   enum class Task { kWrite, kFormat, kRead, kWait, kDone };
 
@@ -140,8 +153,11 @@ class Pipeline {
     MutexLock lock(mutex_);
     for (;;) {
       switch (choose(writer)) {
-        case Task::kDone: return;
-        case Task::kWait: lock.wait(changed_); continue;
+        case Task::kDone:
+          return;
+        case Task::kWait:
+          lock.wait(changed_);
+          continue;
         case Task::kRead: {
           reading_ = true;
           const size_t index = indexOf(read_);
@@ -234,15 +250,15 @@ class Pipeline {
   const RowFormatter& formatter_;
   const ProgressCallback& progress_;
   const std::atomic<bool>* const stop_;  // set from outside: the run ends
-  std::vector<Slot> slots_;  // each slot's buffers: see the ring's rules in the header
-  std::vector<std::thread> helpers_;  // the calling thread's alone
+  std::vector<Slot> slots_;              // each slot's buffers: see the ring's rules in the header
+  std::vector<std::thread> helpers_;     // the calling thread's alone
 
   Mutex mutex_;
-  std::condition_variable changed_;        // any counter or flag below changed
+  std::condition_variable changed_;                 // any counter or flag below changed
   std::vector<bool> formatted_ GUARDED_BY(mutex_);  // per slot: its run's tuples are ready
-  size_t read_ GUARDED_BY(mutex_) = 0;     // runs read
-  size_t formatTaken_ GUARDED_BY(mutex_) = 0;  // runs taken for formatting
-  size_t written_ GUARDED_BY(mutex_) = 0;  // runs written
+  size_t read_ GUARDED_BY(mutex_) = 0;              // runs read
+  size_t formatTaken_ GUARDED_BY(mutex_) = 0;       // runs taken for formatting
+  size_t written_ GUARDED_BY(mutex_) = 0;           // runs written
   size_t rowsRead_ GUARDED_BY(mutex_) = 0;
   size_t rowsWritten_ GUARDED_BY(mutex_) = 0;
   bool reading_ GUARDED_BY(mutex_) = false;      // a thread holds the reading role
@@ -263,11 +279,12 @@ RowSource::Result StoredRows::next(RowStore&, RowRun* run, std::string*) {
 }
 
 RowsFailure writeRows(AtomicOutputFile& file, RowSource& source, const RowFormatter& formatter,
-                      const ProgressCallback& progress, const PipelineTuning& tuning,
-                      size_t* rows, std::string* err) {
+                      const ProgressCallback& progress, const PipelineTuning& tuning, size_t* rows,
+                      std::string* err) {
   int helpers = tuning.helpers;
   if (helpers < 0)
-    helpers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kMostHelpers);
+    helpers =
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kMostHelpers);
   *rows = 0;
   RowsFailure failure;
   {

@@ -47,11 +47,11 @@ class RowSource {
 
 // How the work is shared out; the bytes written never depend on it.
 struct PipelineTuning {
-  int helpers = -1;  // helper threads; -1: one per hardware thread beside the calling one,
-                     // at least one and at most kMostHelpers
+  int helpers = -1;         // helper threads; -1: one per hardware thread beside the calling one,
+                            // at least one and at most kMostHelpers
   size_t runsInFlight = 8;  // runs read, formatted or waiting to be written, at most
   size_t storedRunRows = 16384;  // rows per run when the rows are all in memory
-  FaultSeams seams;  // for tests: thread starts that fail
+  FaultSeams seams;              // for tests: thread starts that fail
   // Set from another thread (may be null): the run stops before its next step, as kSource
   // with kStopped.
   const std::atomic<bool>* stop = nullptr;
@@ -76,8 +76,8 @@ enum class RowsFailure {
 // ended on every way out, a std::bad_alloc thrown on the calling thread outside the steps
 // included.
 RowsFailure writeRows(AtomicOutputFile& file, RowSource& source, const RowFormatter& formatter,
-                      const ProgressCallback& progress, const PipelineTuning& tuning,
-                      size_t* rows, std::string* err);
+                      const ProgressCallback& progress, const PipelineTuning& tuning, size_t* rows,
+                      std::string* err);
 
 // The rows of a store in memory, blockRows at a time (for the window's export).
 class StoredRows : public RowSource {

@@ -118,12 +118,14 @@ void SettingsFile::parse(std::string_view text) {
       entries_.push_back({SettingsEntry::Kind::kComment, std::string(line), {}});
     } else if (line.front() == '[') {
       line.remove_prefix(1);
-      entries_.push_back({SettingsEntry::Kind::kGroup, std::string(line.substr(0, line.find(']'))), {}});
+      entries_.push_back(
+          {SettingsEntry::Kind::kGroup, std::string(line.substr(0, line.find(']'))), {}});
     } else {
       size_t equals = line.find('=');
       std::string_view key = trimEnd(line.substr(0, equals));
-      std::string_view value =
-          equals == std::string_view::npos ? std::string_view() : trimStart(line.substr(equals + 1));
+      std::string_view value = equals == std::string_view::npos
+                                   ? std::string_view()
+                                   : trimStart(line.substr(equals + 1));
       entries_.push_back({SettingsEntry::Kind::kKey, std::string(key), std::string(value)});
     }
   }

@@ -58,7 +58,7 @@ TEST(SettingsFile, ReadsTheLineKinds) {
   EXPECT_EQ(settings.readText("a comment", "d"), "d");
   EXPECT_EQ(settings.readText("top", "d"), "d");  // keys before any group belong to none
   EXPECT_TRUE(settings.selectGroup("g 2 "));
-  EXPECT_FALSE(settings.selectGroup("g 2"));      // group names are not trimmed
+  EXPECT_FALSE(settings.selectGroup("g 2"));  // group names are not trimmed
   EXPECT_TRUE(settings.selectGroup("open group"));
   EXPECT_EQ(settings.readText("k", "d"), "v");
   EXPECT_EQ(settings.entries()[3].text, "a comment");
@@ -66,10 +66,17 @@ TEST(SettingsFile, ReadsTheLineKinds) {
 
 TEST(SettingsFile, ReadIntegerRules) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"", 0},           {"0x1F", 0},        {"12abc", 12},      {" \t-5", -5},
-      {"+7", 7},         {"- 7", 0},         {"abc", 0},
-      {"2147483647", 2147483647},             {"99999999999", 2147483647},
-      {"-2147483648", -2147483647 - 1},       {"-99999999999", -2147483647 - 1},
+      {"", 0},
+      {"0x1F", 0},
+      {"12abc", 12},
+      {" \t-5", -5},
+      {"+7", 7},
+      {"- 7", 0},
+      {"abc", 0},
+      {"2147483647", 2147483647},
+      {"99999999999", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"-99999999999", -2147483647 - 1},
   };
   for (const auto& [value, expected] : cases) {
     TempDir dir;
@@ -104,10 +111,11 @@ TEST(SettingsFile, OnlyTheFirstGroupAndKeyOfANameAreUsed) {
 
 TEST(SettingsFile, RewriteLayout) {
   // Comments get "; ", a line without "=" gets " = ", empty lines and spacing go, order stays.
-  std::string after = rewrite(";no space\n;  two spaces\nkeyless\n\n\n[x]\n  a=1\n", [](SettingsFile& s) {
-    s.selectGroup("x");
-    s.writeText("A", "1");
-  });
+  std::string after =
+      rewrite(";no space\n;  two spaces\nkeyless\n\n\n[x]\n  a=1\n", [](SettingsFile& s) {
+        s.selectGroup("x");
+        s.writeText("A", "1");
+      });
   EXPECT_EQ(after, kMark + "\r\n; no space\r\n;  two spaces\r\nkeyless = \r\n[x]\r\nA = 1\r\n");
 }
 
@@ -125,8 +133,13 @@ TEST(SettingsFile, Encodings) {
        kMark + "\r\n[g]\r\nn = Caf\xC3\xA9\r\nw = 1\r\n"},
       {"UTF-8 without the mark is read byte by byte", "[g]\nn = \xC3\xA9\n", "\xC3\x83\xC2\xA9",
        kMark + "\r\n[g]\r\nn = \xC3\x83\xC2\xA9\r\nw = 1\r\n"},
-      {"invalid UTF-8 after the mark", kMark + "[g]\nn = a\xFF" "b\n", "a\xEF\xBF\xBD" "b",
-       kMark + "\r\n[g]\r\nn = a\xEF\xBF\xBD" "b\r\nw = 1\r\n"},
+      {"invalid UTF-8 after the mark",
+       kMark + "[g]\nn = a\xFF"
+               "b\n",
+       "a\xEF\xBF\xBD"
+       "b",
+       kMark + "\r\n[g]\r\nn = a\xEF\xBF\xBD"
+               "b\r\nw = 1\r\n"},
       {"a NUL is an ordinary character", kMark + "[g]\nn = a" + std::string(1, '\0') + "b\n",
        "a" + std::string(1, '\0') + "b",
        kMark + "\r\n[g]\r\nn = a" + std::string(1, '\0') + "b\r\nw = 1\r\n"},
@@ -327,7 +340,8 @@ TEST(SettingsFile, AFileBeyondTheBoundIsNotReadAndNeverReplaced) {
     std::error_code error;
     std::filesystem::resize_file(path, c.size, error);
     if (error) {  // no sparse files here (Wine's): the cases that fit still run
-      std::printf("not tried here: a file of %llu bytes\n", static_cast<unsigned long long>(c.size));
+      std::printf("not tried here: a file of %llu bytes\n",
+                  static_cast<unsigned long long>(c.size));
       continue;
     }
     SettingsFile settings;

@@ -39,7 +39,8 @@ SettingsHold openSettingsFile(const std::string& path, bool forWriting, InputFil
   }
   if (forWriting) {
     // Held for the rewrite: others may read it (and the rewrite may rename over it).
-    HANDLE handle = openShared(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    HANDLE handle =
+        openShared(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE);
     if (handle != INVALID_HANDLE_VALUE) {
       file->adopt(reinterpret_cast<intptr_t>(handle));
       return SettingsHold::kReadWrite;
@@ -66,12 +67,14 @@ SettingsHold openSettingsFile(const std::string& path, bool forWriting, InputFil
     }
   }
   // Read only, sharing reading and writing: a second copy of the program gets here.
-  HANDLE handle = openShared(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  HANDLE handle =
+      openShared(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
     setError(err, error);
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SettingsHold::kAbsent
-                                                                          : SettingsHold::kUnreadable;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+               ? SettingsHold::kAbsent
+               : SettingsHold::kUnreadable;
   }
   file->adopt(reinterpret_cast<intptr_t>(handle));
   if (forWriting && err) *err = "held by another program";

@@ -19,10 +19,12 @@ TEST(StartThread, ARefusedStartIsReportedAndAGivenOneRuns) {
   std::atomic<int> ran{0};
   std::thread thread;
   std::string err;
-  EXPECT_FALSE(startThread(&thread, [&] { ++ran; }, seams, &err));
+  EXPECT_FALSE(startThread(
+      &thread, [&] { ++ran; }, seams, &err));
   EXPECT_EQ(err, "no thread could be started");
   EXPECT_FALSE(thread.joinable());
-  ASSERT_TRUE(startThread(&thread, [&] { ++ran; }, seams, &err));
+  ASSERT_TRUE(startThread(
+      &thread, [&] { ++ran; }, seams, &err));
   thread.join();
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(asked, 2);
@@ -36,8 +38,8 @@ TEST(StartThread, HelpersNeverTakeTheInterruptSignals) {
   sigset_t inHelper;
   sigemptyset(&inHelper);
   std::thread thread;
-  ASSERT_TRUE(startThread(&thread, [&] { pthread_sigmask(SIG_BLOCK, nullptr, &inHelper); }, {},
-                          nullptr));
+  ASSERT_TRUE(startThread(
+      &thread, [&] { pthread_sigmask(SIG_BLOCK, nullptr, &inHelper); }, {}, nullptr));
   thread.join();
   sigset_t here;
   pthread_sigmask(SIG_BLOCK, nullptr, &here);

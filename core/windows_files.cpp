@@ -12,16 +12,24 @@ namespace quorvel {
 std::string describeError(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return describeErrorCode(std::make_error_code(std::errc::no_such_file_or_directory));
-    case ERROR_ACCESS_DENIED: return describeErrorCode(std::make_error_code(std::errc::permission_denied));
+    case ERROR_PATH_NOT_FOUND:
+      return describeErrorCode(std::make_error_code(std::errc::no_such_file_or_directory));
+    case ERROR_ACCESS_DENIED:
+      return describeErrorCode(std::make_error_code(std::errc::permission_denied));
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return describeErrorCode(std::make_error_code(std::errc::operation_would_block));
+    case ERROR_LOCK_VIOLATION:
+      return describeErrorCode(std::make_error_code(std::errc::operation_would_block));
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return describeErrorCode(std::make_error_code(std::errc::no_space_on_device));
-    case ERROR_DIRECTORY: return describeErrorCode(std::make_error_code(std::errc::not_a_directory));
-    case ERROR_FILENAME_EXCED_RANGE: return describeErrorCode(std::make_error_code(std::errc::filename_too_long));
-    case ERROR_WRITE_PROTECT: return "the disk is write-protected";
-    case ERROR_BAD_FILE_TYPE: return "not a regular file";
+    case ERROR_HANDLE_DISK_FULL:
+      return describeErrorCode(std::make_error_code(std::errc::no_space_on_device));
+    case ERROR_DIRECTORY:
+      return describeErrorCode(std::make_error_code(std::errc::not_a_directory));
+    case ERROR_FILENAME_EXCED_RANGE:
+      return describeErrorCode(std::make_error_code(std::errc::filename_too_long));
+    case ERROR_WRITE_PROTECT:
+      return "the disk is write-protected";
+    case ERROR_BAD_FILE_TYPE:
+      return "not a regular file";
     default: {
       wchar_t* message = nullptr;
       ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

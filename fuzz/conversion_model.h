@@ -51,8 +51,9 @@ inline int count(const std::string& text, const std::string& what) {
 
 // The header after the "AFR" rule: exactly two "AFR" make the first one "Lambda".
 inline std::string afrRule(std::string header) {
-  if (count(header, "AFR") == 2) header = header.substr(0, header.find("AFR")) + "Lambda" +
-                                          header.substr(header.find("AFR") + 3);
+  if (count(header, "AFR") == 2)
+    header =
+        header.substr(0, header.find("AFR")) + "Lambda" + header.substr(header.find("AFR") + 3);
   return header;
 }
 
@@ -84,7 +85,8 @@ inline int64_t timeMs(const std::string& text) {
     }
     size_t start = i;
     int64_t value = 0;
-    while (i < text.size() && i - start < 2 && digit(text[i])) value = value * 10 + (text[i++] - '0');
+    while (i < text.size() && i - start < 2 && digit(text[i]))
+      value = value * 10 + (text[i++] - '0');
     if (i == start) return -1;
     parts[p] = value;
   }

@@ -13,7 +13,7 @@ namespace quorvel::testing {
 class FakeDialogs : public QtUserInterface {
  public:
   std::string logToChoose;
-  int32_t colorToChoose = -1;          // -1: the user cancels the chooser
+  int32_t colorToChoose = -1;           // -1: the user cancels the chooser
   std::vector<int32_t> colorsOpenedAt;  // the initial colour of every chooser opened
   std::vector<std::string> errors;
 

@@ -24,7 +24,8 @@ void BatchConversion::start(BatchJob job) {
   }
   // The job is moved into the worker; where none can be had, it runs here.
   auto shared = std::make_shared<BatchJob>(std::move(job));
-  if (!startThread(&worker_, [this, shared] { work(*shared); }, FaultSeams(), nullptr))
+  if (!startThread(
+          &worker_, [this, shared] { work(*shared); }, FaultSeams(), nullptr))
     work(*shared);
 }
 
@@ -93,10 +94,9 @@ std::string exportFailure(const std::string& path, const std::string& reason) {
 LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
   const std::string& path = job.logs[index];
   const bool first = index == 0;
-  const std::string status =
-      job.showNames ? filePart(path) + " (" + std::to_string(index + 1) + " of " +
-                          std::to_string(job.logs.size()) + ")"
-                    : std::string();
+  const std::string status = job.showNames ? filePart(path) + " (" + std::to_string(index + 1) +
+                                                 " of " + std::to_string(job.logs.size()) + ")"
+                                           : std::string();
   // The first log's rows were counted when it was opened; another's when it is read.
   bool statusShown = !job.showNames;
   if (job.showNames) {
@@ -150,10 +150,15 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
   LogOutcome outcome;
   outcome.index = index;
   switch (result.failure) {
-    case ConversionFailure::kNone: break;
+    case ConversionFailure::kNone:
+      break;
     case ConversionFailure::kStopped:
-    case ConversionFailure::kPrepare: outcome.reason = result.error; break;  // their own words
-    case ConversionFailure::kLog: outcome.reason = "could not be read: " + result.error; break;
+    case ConversionFailure::kPrepare:
+      outcome.reason = result.error;
+      break;  // their own words
+    case ConversionFailure::kLog:
+      outcome.reason = "could not be read: " + result.error;
+      break;
     case ConversionFailure::kExport:
       outcome.reason = exportFailure(result.exportPath, result.error);
       outcome.exportFailed = true;

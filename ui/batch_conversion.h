@@ -33,11 +33,11 @@ struct BatchJob {
 
 // How one log of the batch ended.
 struct LogOutcome {
-  size_t index = 0;     // in BatchJob::logs
-  std::string reason;   // empty when its export is in place; else what follows the log's name
-                        // in a list: "could not be read: ...", "its channels differ ...",
-                        // "changed since it was opened; ...", "cannot create the export
-                        // PATH: ..." (each reason said once)
+  size_t index = 0;           // in BatchJob::logs
+  std::string reason;         // empty when its export is in place; else what follows the log's name
+                              // in a list: "could not be read: ...", "its channels differ ...",
+                              // "changed since it was opened; ...", "cannot create the export
+                              // PATH: ..." (each reason said once)
   bool exportFailed = false;  // the reason is about the export, not the log
 };
 

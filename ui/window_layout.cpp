@@ -30,9 +30,7 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount) {
   return controls;
 }
 
-bool takesFocus(ControlKind kind) {
-  return kind != ControlKind::kHeading;
-}
+bool takesFocus(ControlKind kind) { return kind != ControlKind::kHeading; }
 
 bool decodeControlId(int id, ControlKind* kind, int* channel) {
   *channel = 0;
@@ -40,19 +38,30 @@ bool decodeControlId(int id, ControlKind* kind, int* channel) {
     case kInUseHeadingId:
     case kNameHeadingId:
     case kUnitHeadingId:
-    case kColorHeadingId: *kind = ControlKind::kHeading; return true;
+    case kColorHeadingId:
+      *kind = ControlKind::kHeading;
+      return true;
     case kConvertId:
-    case kResetId: *kind = ControlKind::kButton; return true;
-    default: break;
+    case kResetId:
+      *kind = ControlKind::kButton;
+      return true;
+    default:
+      break;
   }
   const int n = id % 10;
   if (id < 101 || id > 139 || n == 0) return false;
   *channel = n;
   switch (id / 10) {
-    case 10: *kind = ControlKind::kCheckBox; return true;
+    case 10:
+      *kind = ControlKind::kCheckBox;
+      return true;
     case 11:
-    case 12: *kind = ControlKind::kEdit; return true;
-    default: *kind = ControlKind::kSwatch; return true;
+    case 12:
+      *kind = ControlKind::kEdit;
+      return true;
+    default:
+      *kind = ControlKind::kSwatch;
+      return true;
   }
 }
 
@@ -60,11 +69,14 @@ std::string accessibleName(const ControlSpec& control) {
   if (control.channel == 0) return control.caption;
   const std::string channel = "Channel " + std::to_string(control.channel);
   switch (control.kind) {
-    case ControlKind::kCheckBox: return channel + " in use";
+    case ControlKind::kCheckBox:
+      return channel + " in use";
     case ControlKind::kEdit:
       return channel + (control.id == nameFieldId(control.channel) ? " name" : " unit");
-    case ControlKind::kSwatch: return channel + " colour";
-    default: return control.caption;
+    case ControlKind::kSwatch:
+      return channel + " colour";
+    default:
+      return control.caption;
   }
 }
 

@@ -18,8 +18,9 @@ std::string WindowModel::statusText() const {
   const size_t logs = state_.batchLogs.size();
   if (logs <= 1) return name;
   const size_t left =
-      converted_.size() == logs ? static_cast<size_t>(std::count(converted_.begin(), converted_.end(), false))
-                                : logs;
+      converted_.size() == logs
+          ? static_cast<size_t>(std::count(converted_.begin(), converted_.end(), false))
+          : logs;
   if (left == logs) return name + " (+" + std::to_string(logs - 1) + " more)";
   return std::to_string(left) + " of " + std::to_string(logs) + " logs left";
 }
@@ -67,8 +68,8 @@ void WindowModel::convert() {
   }
   deriveLabels(state_.channelTable, state_.log.fieldCount);
   BatchJob job;
-  job.logs = state_.batchLogs.size() > 1 ? state_.batchLogs
-                                         : std::vector<std::string>{state_.logPath};
+  job.logs =
+      state_.batchLogs.size() > 1 ? state_.batchLogs : std::vector<std::string>{state_.logPath};
   if (converted_.size() != job.logs.size()) converted_.assign(job.logs.size(), false);
   for (size_t i = 0; i < job.logs.size(); ++i)
     if (!converted_[i]) job.pending.push_back(i);
@@ -108,7 +109,8 @@ namespace {
 
 // text with its first letter (ASCII: the program's own words) made a capital.
 std::string capitalized(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return text;
 }
 
@@ -129,7 +131,8 @@ void WindowModel::finishConverting() {
   }
   std::string message;
   if (batch) {
-    message = failures_.size() == 1 ? "This log was not converted:" : "These logs were not converted:";
+    message =
+        failures_.size() == 1 ? "This log was not converted:" : "These logs were not converted:";
     for (const LogOutcome& failure : failures_)
       message += "\n" + filePart(state_.batchLogs[failure.index]) + ": " + failure.reason;
   } else {

@@ -110,10 +110,10 @@ class WindowModel {
   ProgramState& state_;
   WindowView& view_;
   bool inputClosed_ = false;
-  std::vector<bool> converted_;  // per log of the batch: its export is written
+  std::vector<bool> converted_;       // per log of the batch: its export is written
   std::vector<LogOutcome> failures_;  // of the conversion running
-  bool stopped_ = false;  // the conversion running was stopped: its news is dropped
-  BatchConversion conversion_;   // last: stopped and joined first
+  bool stopped_ = false;              // the conversion running was stopped: its news is dropped
+  BatchConversion conversion_;        // last: stopped and joined first
 };
 
 }  // namespace quorvel

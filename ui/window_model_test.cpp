@@ -52,7 +52,7 @@ class RecordingView : public WindowView {
     statuses.push_back(text + " / " + std::to_string(maximum));
     statusPaths.push_back(logPath);
   }
-  std::vector<std::string> statuses;  // "NAME / MAXIMUM" each time the status bar changes
+  std::vector<std::string> statuses;     // "NAME / MAXIMUM" each time the status bar changes
   std::vector<std::string> statusPaths;  // the log each is about
   void showError(const std::string& text) override { errors.push_back(text); }
   void dropQueuedInput() override { dropsWhileClosed.push_back(model && model->inputClosed()); }
@@ -248,8 +248,9 @@ TEST(WindowModel, ALogWhoseHeaderChangedSinceOpeningIsNotConverted) {
   writeFile(on.state.logPath, logHeader(4) + "12:00:00.000,1,2,3\nz\n");
   on.convert();
   EXPECT_EQ(on.view.closeRequests, 0);
-  EXPECT_EQ(on.view.errors, std::vector<std::string>{"The log " + on.state.logPath +
-                                                     " changed since it was opened; open it again"});
+  EXPECT_EQ(on.view.errors,
+            std::vector<std::string>{"The log " + on.state.logPath +
+                                     " changed since it was opened; open it again"});
   EXPECT_FALSE(on.model.inputClosed());
   EXPECT_EQ(on.dir.entries(), std::vector<std::string>{"log.csv"});
 }
@@ -320,9 +321,9 @@ TEST(WindowModel, ProgressIsPaintedAtMostEveryThirtyMillisecondsButFirstAndLastA
     int64_t since;
     int32_t rows, maximum;
     bool paint;
-  } cases[] = {{0, 0, 1000, true},     {5, 100, 1000, false}, {29, 500, 1000, false},
-               {30, 500, 1000, true},  {1, 1000, 1000, true}, {1, 1200, 1000, true},
-               {1, 0, 0, true},        {200, 300, 1000, true}};
+  } cases[] = {{0, 0, 1000, true},    {5, 100, 1000, false}, {29, 500, 1000, false},
+               {30, 500, 1000, true}, {1, 1000, 1000, true}, {1, 1200, 1000, true},
+               {1, 0, 0, true},       {200, 300, 1000, true}};
   for (const auto& c : cases)
     EXPECT_EQ(paintProgressNow(c.since, c.rows, c.maximum), c.paint)
         << c.since << " ms, " << c.rows << " of " << c.maximum;
@@ -342,8 +343,7 @@ std::string convertersExport(const std::string& log, const std::string& settings
   applyChannelDefaults(request.channelTable);
   request.logPath = log;
   request.exportPath = log + ".by-converter.dif";
-  request.prepare = [&](const LogData& header, ChannelTable* table, std::string*,
-                        std::string*) {
+  request.prepare = [&](const LogData& header, ChannelTable* table, std::string*, std::string*) {
     applyChannelSettings(settings, *table, header.fieldCount);
     return true;
   };
@@ -369,7 +369,8 @@ TEST(WindowModel, AStopDuringABatchKeepsWhatWasWrittenAndTouchesNothingElse) {
   writeFile(on.dir.file("run 2.csv"), threeChannelLog(400000, 2));  // long enough to be stopped
   writeFile(on.dir.file("run 3.csv"), threeChannelLog(100, 3));
   writeFile(on.dir.file("run 2.dif"), "earlier export");
-  on.state.batchLogs = {on.dir.file("run 1.csv"), on.dir.file("run 2.csv"), on.dir.file("run 3.csv")};
+  on.state.batchLogs = {on.dir.file("run 1.csv"), on.dir.file("run 2.csv"),
+                        on.dir.file("run 3.csv")};
   on.model.convert();
   EXPECT_TRUE(on.model.converting());  // convert() returned at once
   // Take the news, as the window's loop does, until the second log's turn has begun.
@@ -396,8 +397,10 @@ TEST(WindowModel, AStopDuringABatchKeepsWhatWasWrittenAndTouchesNothingElse) {
 // status bar names each log with its place in the batch and the bar runs for it.
 TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
   ModelOnLog on(threeChannelLog(250, 0), "run 1.csv");
-  for (int k : {2, 3}) writeFile(on.dir.file("run " + std::to_string(k) + ".csv"), threeChannelLog(100 * k, k));
-  on.state.batchLogs = {on.dir.file("run 1.csv"), on.dir.file("run 2.csv"), on.dir.file("run 3.csv")};
+  for (int k : {2, 3})
+    writeFile(on.dir.file("run " + std::to_string(k) + ".csv"), threeChannelLog(100 * k, k));
+  on.state.batchLogs = {on.dir.file("run 1.csv"), on.dir.file("run 2.csv"),
+                        on.dir.file("run 3.csv")};
   on.model.checkBoxClicked(2, false);
   on.view.texts[nameFieldId(1)] = "Mixture";
   on.view.texts[unitFieldId(3)] = "bar";
@@ -407,9 +410,9 @@ TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
   // Each log named in its turn, at first without its rows, then with them once counted; the
   // window is shown only the latest of what changed between two looks (a quick log may pass
   // unseen), but always the last log with its rows, then the first log again.
-  const std::vector<std::string> allowed = {
-      "run 1.csv (1 of 3) / 250", "run 2.csv (2 of 3) / 0", "run 2.csv (2 of 3) / 200",
-      "run 3.csv (3 of 3) / 0",   "run 3.csv (3 of 3) / 300"};
+  const std::vector<std::string> allowed = {"run 1.csv (1 of 3) / 250", "run 2.csv (2 of 3) / 0",
+                                            "run 2.csv (2 of 3) / 200", "run 3.csv (3 of 3) / 0",
+                                            "run 3.csv (3 of 3) / 300"};
   size_t at = 0;
   for (const std::string& status : on.view.statuses) {
     while (at < allowed.size() && allowed[at] != status) ++at;
@@ -423,7 +426,8 @@ TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
   const std::string settingsPath = on.dir.file("quorvel.ini");
   loadChannelSettings(settings, settingsPath, on.state.channelTable, on.state.log.fieldCount);
   std::string err;
-  ASSERT_TRUE(saveChannelSettings(settings, on.state.channelTable, on.state.log.fieldCount, &err)) << err;
+  ASSERT_TRUE(saveChannelSettings(settings, on.state.channelTable, on.state.log.fieldCount, &err))
+      << err;
   for (int k : {1, 2, 3}) {
     const std::string log = on.dir.file("run " + std::to_string(k) + ".csv");
     const std::string written = readFile(on.dir.file("run " + std::to_string(k) + ".dif"));
@@ -440,9 +444,10 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
   writeFile(on.dir.file("c.csv"), threeChannelLog(10, 2));
   writeFile(on.dir.file("d.csv"), threeChannelLog(10, 3));
   writeFile(on.dir.file("c.dif"), "someone's file");
-  std::filesystem::permissions(on.dir.file("c.dif"), std::filesystem::perms::owner_write |
-                                                         std::filesystem::perms::group_write |
-                                                         std::filesystem::perms::others_write,
+  std::filesystem::permissions(on.dir.file("c.dif"),
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);
   for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"})
     on.state.batchLogs.push_back(on.dir.file(name));
@@ -456,8 +461,8 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
   EXPECT_EQ(on.view.errors[0],
             "These logs were not converted:\n"
             "b.csv: its channels differ from the first log's; open it on its own\n"
-            "c.csv: cannot create the export " + on.dir.file("c.dif") +
-                ": the file is read-only");
+            "c.csv: cannot create the export " +
+                on.dir.file("c.dif") + ": the file is read-only");
   EXPECT_TRUE(std::filesystem::exists(on.dir.file("a.dif")));
   EXPECT_FALSE(std::filesystem::exists(on.dir.file("b.dif")));
   EXPECT_TRUE(std::filesystem::exists(on.dir.file("d.dif")));
@@ -471,8 +476,9 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
                                std::filesystem::perm_options::add);
   on.convert();
   ASSERT_EQ(on.view.errors.size(), 2u);
-  EXPECT_EQ(on.view.errors[1], "This log was not converted:\n"
-                               "b.csv: its channels differ from the first log's; open it on its own");
+  EXPECT_EQ(on.view.errors[1],
+            "This log was not converted:\n"
+            "b.csv: its channels differ from the first log's; open it on its own");
   EXPECT_EQ(on.view.statuses.back(), "1 of 4 logs left / 10");
   EXPECT_NE(readFile(on.dir.file("c.dif")), "someone's file");
   EXPECT_FALSE(std::filesystem::exists(on.dir.file("a.dif")));

@@ -236,12 +236,11 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void SettingsWindow::requestClose() {
-  QCoreApplication::postEvent(this, new QCloseEvent());
-}
+void SettingsWindow::requestClose() { QCoreApplication::postEvent(this, new QCloseEvent()); }
 
 void SettingsWindow::wake() {
-  QMetaObject::invokeMethod(this, [this] { model_.takeNews(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { model_.takeNews(); }, Qt::QueuedConnection);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {

@@ -265,7 +265,6 @@ class SettingsWindowTest : public QObject {
     QVERIFY(!window.closeRequested());
   }
 
-
   void convertWritesTheExportAndRequestsClose() {
     WindowOnLog on(readFile(QUORVEL_TEST_DATA "/three_channels.csv"), "three_channels.csv");
     auto& [dir, state, dialogs, window] = on;
@@ -276,7 +275,8 @@ class SettingsWindowTest : public QObject {
     QSignalSpy progress(window.statusBar().progress(), &QProgressBar::valueChanged);
     QTest::mouseClick(window.control(140), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
-    QCOMPARE(readFile(dir.file("three_channels.dif")), readFile(QUORVEL_TEST_DATA "/three_channels.dif"));
+    QCOMPARE(readFile(dir.file("three_channels.dif")),
+             readFile(QUORVEL_TEST_DATA "/three_channels.dif"));
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.at(0).at(0).toInt(), 4);
     QCoreApplication::sendPostedEvents(&window);  // the close request, posted
@@ -291,15 +291,19 @@ class SettingsWindowTest : public QObject {
     auto* name = static_cast<QLineEdit*>(window.control(112));
     name->clear();
     QTest::keyClicks(name, "Oil - Temp");
-    static_cast<QLineEdit*>(window.control(122))->setText(QString::fromUtf8("\xC2\xB0" "C"));
+    static_cast<QLineEdit*>(window.control(122))
+        ->setText(QString::fromUtf8("\xC2\xB0"
+                                    "C"));
     QTest::mouseClick(window.control(140), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QCOMPARE(state.channelTable[2].name, std::string("Oil - Temp"));
     QCOMPARE(state.channelTable[2].label, std::string("Oil__Temp"));
     QCOMPARE(state.channelTable[0].label, std::string("Time"));
     std::string bytes = readFile(dir.file("log.dif"));
-    QVERIFY(bytes.find("\"Name:\"\r\n1,0\r\n\"C1\"\r\n1,0\r\n\"Oil__Temp\"\r\n") != std::string::npos);
-    QVERIFY(bytes.find("\"Oil__Temp (\xC2\xB0" "C)\"") != std::string::npos);
+    QVERIFY(bytes.find("\"Name:\"\r\n1,0\r\n\"C1\"\r\n1,0\r\n\"Oil__Temp\"\r\n") !=
+            std::string::npos);
+    QVERIFY(bytes.find("\"Oil__Temp (\xC2\xB0"
+                       "C)\"") != std::string::npos);
   }
 
   // A name far longer than an edit field's usual limit (a log's header may hold one) reaches
@@ -448,13 +452,17 @@ class SettingsWindowTest : public QObject {
     auto& [dir, state, dialogs, window] = on;
     QVERIFY(window.build());
     static_cast<QLineEdit*>(window.control(111))->setText("Oil\nTemp");
-    static_cast<QLineEdit*>(window.control(121))->setText(QString::fromUtf8("\xC2\xB0" "C\r\n"));
+    static_cast<QLineEdit*>(window.control(121))
+        ->setText(QString::fromUtf8("\xC2\xB0"
+                                    "C\r\n"));
     QTest::mouseClick(window.control(140), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QCOMPARE(state.channelTable[1].name, std::string("Oil Temp"));
-    QCOMPARE(state.channelTable[1].unit, std::string("\xC2\xB0" "C  "));
+    QCOMPARE(state.channelTable[1].unit, std::string("\xC2\xB0"
+                                                     "C  "));
     std::string bytes = readFile(dir.file("log.dif"));
-    QVERIFY(bytes.find("\"Oil_Temp (\xC2\xB0" "C  )\"\r\n") != std::string::npos);
+    QVERIFY(bytes.find("\"Oil_Temp (\xC2\xB0"
+                       "C  )\"\r\n") != std::string::npos);
   }
 
   // The whole 20 x 20 box toggles, not only the tick mark; Enter and Return press the focused
@@ -481,8 +489,8 @@ class SettingsWindowTest : public QObject {
   }
 
   void aLongFileNameLosesItsMiddle() {
-    const std::string name = "track day at the ring, second session, wet, " +
-                             std::string(40, 'x') + ".csv";
+    const std::string name =
+        "track day at the ring, second session, wet, " + std::string(40, 'x') + ".csv";
     WindowOnLog on(logHeader(2) + "1\nz\n", name);
     auto& [dir, state, dialogs, window] = on;
     QVERIFY(window.build());
@@ -517,7 +525,8 @@ class SettingsWindowTest : public QObject {
       QVERIFY2(!names.contains(name), qPrintable(name));
       names.insert(name);
     }
-    QCOMPARE(on.window.control(checkBoxId(3))->accessibleName(), QStringLiteral("Channel 3 in use"));
+    QCOMPARE(on.window.control(checkBoxId(3))->accessibleName(),
+             QStringLiteral("Channel 3 in use"));
     QCOMPARE(on.window.control(swatchId(1))->accessibleDescription(),
              QStringLiteral("red 219, green 0, blue 220"));
     on.dialogs.colorToChoose = 0x0000FF;  // red
@@ -596,8 +605,9 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(readFile(on.dir.file("b.dif")), std::string("earlier export"));
     QVERIFY(QFile::exists(QString::fromStdString(on.dir.file("a.dif"))));
     QVERIFY(!QFile::exists(QString::fromStdString(on.dir.file("c.dif"))));
-    QCOMPARE(QDir(QString::fromStdString(on.dir.path())).entryList(QDir::Hidden | QDir::Files).size(),
-             5);  // the three logs, a.dif and b.dif: no temporary
+    QCOMPARE(
+        QDir(QString::fromStdString(on.dir.path())).entryList(QDir::Hidden | QDir::Files).size(),
+        5);  // the three logs, a.dif and b.dif: no temporary
     QVERIFY(on.dialogs.errors.empty());
   }
 
@@ -617,7 +627,8 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(on.window.statusBar().fileName()->accessibleName(), QStringLiteral("b.csv (2 of 3)"));
     QCOMPARE(on.window.statusBar().fileName()->accessibleDescription(),
              QString::fromStdString(on.dir.file("b.csv")));
-    QCOMPARE(on.window.statusBar().fileName()->toolTip(), QString::fromStdString(on.dir.file("b.csv")));
+    QCOMPARE(on.window.statusBar().fileName()->toolTip(),
+             QString::fromStdString(on.dir.file("b.csv")));
     QCOMPARE(on.window.statusBar().progress()->maximum(), 500);
     QCOMPARE(on.window.statusBar().progress()->value(), 0);
     QTest::mouseClick(on.window.control(kConvertId), Qt::LeftButton);

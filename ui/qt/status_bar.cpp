@@ -47,8 +47,7 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& text,
   progress_->setRange(0, progressRangeTop(progressMaximumFor(static_cast<size_t>(rows))));
   progress_->setValue(0);
   const Margins& m = kProgressMargins;
-  progress_->setGeometry(m.left, m.top, field1Width - m.left - m.right,
-                         height - m.top - m.bottom);
+  progress_->setGeometry(m.left, m.top, field1Width - m.left - m.right, height - m.top - m.bottom);
   bar_->show();
   sincePaint_.start();
 }
@@ -66,8 +65,7 @@ void StatusBar::showName(const std::string& text, const std::string& logPath) {
   fileName_->setToolTip(QString::fromStdString(logPath));
 }
 
-void StatusBar::showStatus(const std::string& text, const std::string& logPath,
-                           int32_t maximum) {
+void StatusBar::showStatus(const std::string& text, const std::string& logPath, int32_t maximum) {
   if (!progress_) return;
   showName(text, logPath);
   progress_->setRange(0, progressRangeTop(maximum));

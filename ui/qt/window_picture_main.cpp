@@ -16,12 +16,14 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const std::string mode = argc == 3 ? argv[2] : "";
   const bool batch = mode == "batch";
-  if (argc < 2 || argc > 3 || (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox")) {
+  if (argc < 2 || argc > 3 ||
+      (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox")) {
     std::fprintf(stderr, "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox]\n");
     return 2;
   }
   const std::string header =
-      "\"Time\",\"AFR\",\"RPM\",\"MAP\",\"EGT\",\"TPS\",\"Batt\",\"Sensor\",\"AFR\",\"Oil - Temp\"\n";
+      "\"Time\",\"AFR\",\"RPM\",\"MAP\",\"EGT\",\"TPS\",\"Batt\",\"Sensor\",\"AFR\",\"Oil - "
+      "Temp\"\n";
   quorvel::ProgramState state;
   quorvel::applyChannelDefaults(state.channelTable);
   quorvel::LogReader reader(state.log, state.channelTable);

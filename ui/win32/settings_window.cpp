@@ -148,8 +148,8 @@ class Annotations {
     ::VariantInit(&value);
     value.vt = VT_I4;
     value.lVal = role;
-    services_->SetHwndProp(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                           PROPID_ACC_ROLE, value);
+    services_->SetHwndProp(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_ROLE,
+                           value);
   }
 
  private:
@@ -160,8 +160,9 @@ class Annotations {
 void describeSwatch(Annotations& annotations, HWND swatch, int n, int32_t color) {
   ChannelSettings shown;
   shown.color = color;
-  annotations.set(swatch, PROPID_ACC_DESCRIPTION,
-                  accessibleDescription({swatchId(n), ControlKind::kSwatch, 0, 0, 0, 0, "", n}, shown));
+  annotations.set(
+      swatch, PROPID_ACC_DESCRIPTION,
+      accessibleDescription({swatchId(n), ControlKind::kSwatch, 0, 0, 0, 0, "", n}, shown));
 }
 
 }  // namespace
@@ -250,15 +251,13 @@ void SettingsWindow::createControls() {
         style |= WS_TABSTOP | BS_PUSHBUTTON;
         break;
     }
-    HWND created = ::CreateWindowExW(exStyle, className, widen(entry.caption).c_str(), style, 0, 0,
-                                     0, 0, window_,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
-                                     instance, nullptr);
+    HWND created = ::CreateWindowExW(
+        exStyle, className, widen(entry.caption).c_str(), style, 0, 0, 0, 0, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
     // Names and units of any length: an edit cut at its default 32,767 characters would cut
     // what the export writes (0: the largest limit there is).
     if (entry.kind == ControlKind::kEdit) ::SendMessageW(created, EM_SETLIMITTEXT, 0, 0);
-    if (entry.kind == ControlKind::kCheckBox)
-      ::SetWindowSubclass(created, checkBoxProcedure, 0, 0);
+    if (entry.kind == ControlKind::kCheckBox) ::SetWindowSubclass(created, checkBoxProcedure, 0, 0);
   }
 }
 
@@ -331,14 +330,13 @@ void SettingsWindow::nameControls() {
 void SettingsWindow::attachStatusBar() {
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   // No size grip; tooltips show a name that does not fit. Placed by layOut().
-  statusBar_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
-                                 WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN, 0, 0, 0,
-                                 0, window_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)),
-                                 instance, nullptr);
+  statusBar_ = ::CreateWindowExW(
+      0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN, 0, 0,
+      0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)), instance,
+      nullptr);
   pathTip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               window_, nullptr, instance, nullptr);
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                               nullptr, instance, nullptr);
   pathText_ = widen(state_.logPath);
   TTTOOLINFOW tool = {};
   tool.cbSize = sizeof tool;
@@ -347,10 +345,9 @@ void SettingsWindow::attachStatusBar() {
   tool.uId = 1;
   tool.lpszText = pathText_.data();
   ::SendMessageW(pathTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  progress_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_SMOOTH,
-                                0, 0, 0, 0, statusBar_,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressId)),
-                                instance, nullptr);
+  progress_ = ::CreateWindowExW(
+      0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 0, 0, 0, 0, statusBar_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressId)), instance, nullptr);
   progressMaximum_ = model_.progressMaximum();
   ::SendMessageW(progress_, PBM_SETRANGE32, 0, progressRangeTop(progressMaximum_));
   ::SendMessageW(progress_, PBM_SETPOS, 0, 0);
@@ -411,7 +408,8 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
       ControlKind kind = ControlKind::kHeading;
       int n = 0;
-      if (item->CtlType == ODT_BUTTON && decodeControlId(static_cast<int>(item->CtlID), &kind, &n) &&
+      if (item->CtlType == ODT_BUTTON &&
+          decodeControlId(static_cast<int>(item->CtlID), &kind, &n) &&
           kind == ControlKind::kSwatch) {
         paintSwatch(*item, swatchColors_[n], std::max(1, scale(1)));
         return TRUE;
@@ -525,8 +523,7 @@ void SettingsWindow::showStatusName(const std::string& text, const std::string& 
   Annotations annotations;
   annotations.set(statusBar_, PROPID_ACC_NAME, text);
   annotations.set(statusBar_, PROPID_ACC_DESCRIPTION, logPath);
-  if (changed)
-    ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, statusBar_, OBJID_CLIENT, CHILDID_SELF);
+  if (changed) ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, statusBar_, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void SettingsWindow::showStatus(const std::string& text, const std::string& logPath,

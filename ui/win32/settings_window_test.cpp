@@ -147,7 +147,8 @@ int32_t swatchColor(HWND swatch) {
 TEST(Win32Window, ControlsStandWhereTheSharedTablePutsThem) {
   for (int fields : {0, 1, 4, 10}) {
     SCOPED_TRACE(fields);
-    WindowOnLog on(fields == 0 ? std::string("no header\r\n1\r\n") : logHeader(fields, "\r\n") + "1\r\nz\r\n");
+    WindowOnLog on(fields == 0 ? std::string("no header\r\n1\r\n")
+                               : logHeader(fields, "\r\n") + "1\r\nz\r\n");
     ASSERT_TRUE(on.window.build());
     ASSERT_EQ(on.window.dpi(), 96);
     HWND window = on.window.window();
@@ -180,7 +181,8 @@ TEST(Win32Window, ControlsStandWhereTheSharedTablePutsThem) {
     // The status bar: the name's 200 pixels, then the progress field to the window's right
     // edge, the indicator inside it.
     int edges[2] = {};
-    ASSERT_EQ(::SendMessageW(on.window.statusBar(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges)), 2);
+    ASSERT_EQ(
+        ::SendMessageW(on.window.statusBar(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges)), 2);
     EXPECT_EQ(edges[0], 200);
     EXPECT_EQ(edges[1], -1);
     RECT bar;
@@ -323,7 +325,8 @@ TEST(Win32Window, ConvertWritesTheExportThenTheSettingsAreSaved) {
   ASSERT_NE(ui.window(), nullptr);
   EXPECT_TRUE(ui.window()->closeRequested());
   const std::string settings = readFile(dir.file("quorvel.ini"));
-  EXPECT_NE(settings.find("[Channel3]\r\nUnit = \xC2\xB0" "C\r\nColor = 255\r\nEnabled = 1\r\n"
+  EXPECT_NE(settings.find("[Channel3]\r\nUnit = \xC2\xB0"
+                          "C\r\nColor = 255\r\nEnabled = 1\r\n"
                           "Name = Oil - Temp\r\n"),
             std::string::npos)
       << settings;
@@ -337,7 +340,8 @@ TEST(Win32Window, AFailedExportIsShownAndTheWindowStaysOpen) {
   pump(on.window);
   EXPECT_FALSE(on.window.closeRequested());
   ASSERT_EQ(on.ui.errors.size(), 1u);
-  EXPECT_EQ(on.ui.errors[0], "Cannot create the export " + on.dir.file("log.dif") + ": is a folder");
+  EXPECT_EQ(on.ui.errors[0],
+            "Cannot create the export " + on.dir.file("log.dif") + ": is a folder");
   EXPECT_FALSE(on.window.inputClosed());
   EXPECT_EQ(::SendMessageW(on.window.progressBar(), PBM_GETPOS, 0, 0), 0);
 }
@@ -366,12 +370,16 @@ TEST(Win32Window, TextsAreTakenAsTypedOnOneLine) {
   WindowOnLog on(logHeader(3, "\r\n") + "12:00:00.000,1,2\r\nz\r\n");
   ASSERT_TRUE(on.window.build());
   ::SetWindowTextW(on.window.control(112), widen("Oil - Temp").c_str());
-  ::SetWindowTextW(on.window.control(122), widen("\xC2\xB0" "C").c_str());
+  ::SetWindowTextW(on.window.control(122), widen("\xC2\xB0"
+                                                 "C")
+                                               .c_str());
   ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
   pump(on.window);  // Convert runs off the message loop
   EXPECT_EQ(on.state.channelTable[2].name, "Oil - Temp");
   EXPECT_EQ(on.state.channelTable[2].label, "Oil__Temp");
-  EXPECT_NE(readFile(on.dir.file("log.dif")).find("\"Oil__Temp (\xC2\xB0" "C)\""),
+  EXPECT_NE(readFile(on.dir.file("log.dif"))
+                .find("\"Oil__Temp (\xC2\xB0"
+                      "C)\""),
             std::string::npos);
 }
 
@@ -442,11 +450,12 @@ TEST(Win32Window, ADpiChangeScalesTheLayout) {
 TEST(Win32Window, ClosingDuringABatchStopsIt) {
   WindowOnLog on(logHeader(3, "\r\n") + "12:00:00.000,1,2\r\nz\r\n", "a.csv");
   std::string err;
-  ASSERT_TRUE(replaceFile(on.dir.file("b.csv"),
-                          logHeader(3, "\r\n") +
-                              quorvel::testing::repeated("12:00:00.000,5,6\r\n", 3000000) + "z\r\n",
-                          &err));
-  ASSERT_TRUE(replaceFile(on.dir.file("c.csv"), logHeader(3, "\r\n") + "12:00:00.000,7,8\r\nz\r\n", &err));
+  ASSERT_TRUE(replaceFile(
+      on.dir.file("b.csv"),
+      logHeader(3, "\r\n") + quorvel::testing::repeated("12:00:00.000,5,6\r\n", 3000000) + "z\r\n",
+      &err));
+  ASSERT_TRUE(
+      replaceFile(on.dir.file("c.csv"), logHeader(3, "\r\n") + "12:00:00.000,7,8\r\nz\r\n", &err));
   ASSERT_TRUE(replaceFile(on.dir.file("b.dif"), "earlier export", &err));
   on.state.batchLogs = {on.dir.file("a.csv"), on.dir.file("b.csv"), on.dir.file("c.csv")};
   ASSERT_TRUE(on.window.build());
@@ -469,8 +478,8 @@ TEST(Win32Window, ClosingDuringABatchStopsIt) {
   EXPECT_EQ(readFile(on.dir.file("b.dif")), "earlier export");
   EXPECT_TRUE(pathExists(on.dir.file("a.dif")));
   EXPECT_FALSE(pathExists(on.dir.file("c.dif")));
-  EXPECT_EQ(on.dir.entries(),
-            (std::vector<std::string>{"a.csv", "a.dif", "b.csv", "b.dif", "c.csv"}));  // no temporary
+  EXPECT_EQ(on.dir.entries(), (std::vector<std::string>{"a.csv", "a.dif", "b.csv", "b.dif",
+                                                        "c.csv"}));  // no temporary
   EXPECT_TRUE(on.ui.errors.empty());
 }
 
@@ -478,7 +487,8 @@ TEST(Win32Window, ConvertWritesEveryLogOfTheBatch) {
   WindowOnLog on(logHeader(3, "\r\n") + "12:00:00.000,1,2\r\nz\r\n", "a.csv");
   std::string err;
   for (const char* name : {"b.csv", "c.csv"})
-    ASSERT_TRUE(replaceFile(on.dir.file(name), logHeader(3, "\r\n") + "12:00:00.000,5,6\r\nz\r\n", &err));
+    ASSERT_TRUE(
+        replaceFile(on.dir.file(name), logHeader(3, "\r\n") + "12:00:00.000,5,6\r\nz\r\n", &err));
   on.state.batchLogs = {on.dir.file("a.csv"), on.dir.file("b.csv"), on.dir.file("c.csv")};
   ASSERT_TRUE(on.window.build());
   wchar_t before[64] = {};
@@ -492,7 +502,8 @@ TEST(Win32Window, ConvertWritesEveryLogOfTheBatch) {
   ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
   pump(on.window);  // Convert runs off the message loop
   EXPECT_TRUE(on.ui.errors.empty());
-  for (const char* name : {"a.dif", "b.dif", "c.dif"}) EXPECT_TRUE(pathExists(on.dir.file(name))) << name;
+  for (const char* name : {"a.dif", "b.dif", "c.dif"})
+    EXPECT_TRUE(pathExists(on.dir.file(name))) << name;
   pump(on.window);
   EXPECT_TRUE(on.window.closeRequested());
 }
@@ -556,8 +567,8 @@ TEST(Win32Window, LayoutFollowsTheSystemDpi) {
   // The font: the stock GUI font (sized for the system's DPI) at the window's DPI, once.
   LOGFONTW stock = {}, used = {};
   ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock);
-  auto font = reinterpret_cast<HFONT>(
-      ::SendMessageW(on.window.control(kNameHeadingId), WM_GETFONT, 0, 0));
+  auto font =
+      reinterpret_cast<HFONT>(::SendMessageW(on.window.control(kNameHeadingId), WM_GETFONT, 0, 0));
   ASSERT_NE(font, nullptr);
   ::GetObjectW(font, sizeof used, &used);
   EXPECT_EQ(std::abs(used.lfHeight), std::abs(stock.lfHeight)) << "the font is scaled twice";
@@ -598,8 +609,8 @@ TEST(Win32Window, FocusComesBackAfterAnotherWindowWasActive) {
   ::SetFocus(on.window.control(nameFieldId(1)));
   pump(on.window);
   ASSERT_EQ(focusedId(), nameFieldId(1));
-  HWND other = ::CreateWindowExW(0, L"STATIC", L"another window", WS_POPUP | WS_VISIBLE, 0, 0,
-                                 100, 100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  HWND other = ::CreateWindowExW(0, L"STATIC", L"another window", WS_POPUP | WS_VISIBLE, 0, 0, 100,
+                                 100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   ::SetActiveWindow(other);
   pump(on.window);
   EXPECT_NE(::GetActiveWindow(), on.window.window());
@@ -647,9 +658,9 @@ TEST(Win32Window, ControlsHaveNamesForScreenReaders) {
 
   // A swatch is a push button to a screen reader, whose default action presses it.
   IAccessible* swatch = nullptr;
-  ASSERT_TRUE(SUCCEEDED(::AccessibleObjectFromWindow(on.window.control(swatchId(1)), OBJID_CLIENT,
-                                                     IID_IAccessible,
-                                                     reinterpret_cast<void**>(&swatch))));
+  ASSERT_TRUE(
+      SUCCEEDED(::AccessibleObjectFromWindow(on.window.control(swatchId(1)), OBJID_CLIENT,
+                                             IID_IAccessible, reinterpret_cast<void**>(&swatch))));
   VARIANT self;
   self.vt = VT_I4;
   self.lVal = CHILDID_SELF;
@@ -689,7 +700,8 @@ TEST(Win32Window, TheFullPathIsTheNameFieldsTooltip) {
   tool.uId = 1;
   wchar_t text[1024] = {};
   tool.lpszText = text;
-  ASSERT_TRUE(::SendMessageW(on.window.pathTip(), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)));
+  ASSERT_TRUE(
+      ::SendMessageW(on.window.pathTip(), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)));
   EXPECT_EQ(narrow(text), on.state.logPath);
   RECT field = {};
   ::SendMessageW(on.window.statusBar(), SB_GETRECT, 0, reinterpret_cast<LPARAM>(&field));

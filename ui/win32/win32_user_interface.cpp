@@ -21,8 +21,8 @@ COLORREF customColors[16] = {};
 }  // namespace
 
 Win32UserInterface::Win32UserInterface() {
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
-                                                        ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX controls = {sizeof controls,
+                                   ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
 }
 
@@ -41,8 +41,8 @@ std::vector<std::string> Win32UserInterface::chooseLogs() {
   const std::wstring title = widen(kChooseLogTitle);
   dialog.lpstrTitle = title.c_str();
   // The folder must exist, the file need not (opening it then fails and says so).
-  dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
-                 OFN_NOCHANGEDIR;
+  dialog.Flags =
+      OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!::GetOpenFileNameW(&dialog)) return {};
   return splitChosenFiles(names);
 }
@@ -79,8 +79,8 @@ int32_t Win32UserInterface::chooseColor(int32_t initial) {
 }
 
 void Win32UserInterface::showError(const std::string& text) {
-  ::MessageBoxW(window_ ? window_->window() : nullptr, widen(text).c_str(), widen(kMessageCaption).c_str(),
-                MB_OK | MB_ICONWARNING);
+  ::MessageBoxW(window_ ? window_->window() : nullptr, widen(text).c_str(),
+                widen(kMessageCaption).c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void Win32UserInterface::showInformation(const std::string& text) {
