@@ -144,8 +144,7 @@ class Annotations {
 
   void setRole(HWND control, long role) {
     if (!services_ || !control) return;
-    VARIANT value;
-    ::VariantInit(&value);
+    VARIANT value = {};  // zeroed as VariantInit would, without importing oleaut32
     value.vt = VT_I4;
     value.lVal = role;
     services_->SetHwndProp(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_ROLE,
