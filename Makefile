@@ -23,12 +23,12 @@ PACKAGES   := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
 # session), time(1) to measure the converter's peak memory, and clang with
 # its runtimes for the fuzz smoke run and the ThreadSanitizer build.
 TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time \
-                 at-spi2-core python3-pyatspi dbus-daemon clang-format $(FUZZ_PACKAGES) \
+                 at-spi2-core python3-pyatspi dbus-daemon clang-format clang-tidy $(FUZZ_PACKAGES) \
                  $(PACKAGE_PACKAGES)
 # A decimal-comma locale, so a test can prove numbers are written without regard to the locale.
 TEST_LOCALE := de_DE.UTF-8
 
-.PHONY: setup setup-test configure build run test check format format-check build-windows \
+.PHONY: setup setup-test configure build run test check format format-check lint build-windows \
         test-windows package \
         package-windows release bench fuzz fuzz-run clean
 # The one version, as CMakeLists.txt's project() names it.
@@ -67,7 +67,7 @@ run: build
 # The whole suite twice: as built, and built with AddressSanitizer and UBSan; the core's tests
 # and the converter's threads with ThreadSanitizer (clang, with its thread-safety analysis);
 # then each fuzz target for a short while, so that none of them rots.
-test: setup-test format-check build
+test: setup-test format-check build lint
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON >/dev/null
@@ -91,6 +91,20 @@ format-check:
 	  echo "format check skipped: clang-format $${version:-missing} here, the layout is made for $(FORMAT_VERSION)"; \
 	else \
 	  clang-format --dry-run --Werror $(SOURCES) && echo "format check: every file as .clang-format says"; \
+	fi
+
+# The checks of .clang-tidy over every file the Release build compiles (its
+# compile_commands.json), two at a time; any finding fails. Chosen for clang-tidy
+# $(LINT_VERSION): elsewhere the check says it was skipped.
+LINT_VERSION := 14
+lint: configure
+	@version=$$(clang-tidy --version 2>/dev/null | grep -o 'version [0-9]*' | cut -d' ' -f2); \
+	if [ "$$version" != "$(LINT_VERSION)" ]; then \
+	  echo "lint skipped: clang-tidy $${version:-missing} here, the checks are chosen for $(LINT_VERSION)"; \
+	else \
+	  grep -o '"file": "[^"]*"' $(BUILD)/compile_commands.json | cut -d'"' -f4 | \
+	    grep -v "/$(BUILD)/" | sort -u | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
+	    2>/dev/null && echo "lint: no finding"; \
 	fi
 
 # The inner loop: the Release build and its unit tests only (no sanitizers, no fuzzing, no

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
   quorvel::BenchFiles files(arguments.size() > 1 ? arguments.at(1).toStdString() : "");
-  const std::string log = files.log();
+  const std::string& log = files.log();
   quorvel::SilentQtUserInterface dialogs;
   constexpr int kRuns = 6;  // even: each order three times
   double read = 0, appear = 0, plainExport = 0, windowExport = 0;

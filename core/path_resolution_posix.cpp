@@ -55,7 +55,8 @@ bool resolvePath(const std::string& path, std::string* resolved, std::string* er
       current.erase(std::min(current.size(), current.rfind('/')));
       continue;
     }
-    const std::string next = current + "/" + part;
+    std::string next = current;
+    next.append("/").append(part);
     struct stat info;
     const bool present = exists && ::lstat(next.c_str(), &info) == 0;
     if (!present || !S_ISLNK(info.st_mode)) {

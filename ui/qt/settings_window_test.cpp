@@ -372,11 +372,12 @@ class SettingsWindowTest : public QObject {
     connect(window.statusBar().progress(), &QProgressBar::valueChanged, this, [&] {
       if (posted) return;
       posted = true;
-      postClick(window.control(101));  // untick channel 1
-      postClick(window.control(150));  // Reset
-      postClick(window.control(140));  // Convert again
-      static_cast<QLineEdit*>(window.control(111))->setFocus();
-      QCoreApplication::postEvent(window.control(111),
+      // on.window: a lambda takes no structured binding (clang before 16 refuses it).
+      postClick(on.window.control(101));  // untick channel 1
+      postClick(on.window.control(150));  // Reset
+      postClick(on.window.control(140));  // Convert again
+      static_cast<QLineEdit*>(on.window.control(111))->setFocus();
+      QCoreApplication::postEvent(on.window.control(111),
                                   new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
     });
     state.channelTable[2].color = 42;
@@ -406,7 +407,7 @@ class SettingsWindowTest : public QObject {
     state.channelTable[1].enabled = 1;
     // The export fails before any row: post the click as Convert is pressed.
     connect(static_cast<QPushButton*>(window.control(140)), &QPushButton::pressed, this,
-            [&] { postClick(window.control(101)); });
+            [&] { postClick(on.window.control(101)); });
     QTest::mouseClick(window.control(140), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QCoreApplication::processEvents();
