@@ -88,12 +88,29 @@ if [ -z "${CONVERT:-}" ]; then
   batch=()
   for i in $(seq -w 1 12); do cp "$work/log1m.csv" "$work/batch/run $i.csv"; batch+=("$work/batch/run $i.csv"); done
   sync
-  QT_QPA_PLATFORM=offscreen "$build/bench/quorvel_window_bench" "$work/log1m.csv" "${batch[@]}" |
-    tee "$work/window.txt"
-  rm -f "$work"/batch/*.dif
-  start=$(now)
-  $converter -q --no-settings "${batch[@]}"
-  echo "quorvel-convert on the same 12 logs $(ms $((($(now) - start) / 1000)))"
+  # Three times each, in turns (the second of a pair pays for the first's write-back): medians.
+  : >"$work/batch-window.ms"
+  : >"$work/batch-converter.us"
+  windowBatch() {
+    rm -f "$work"/batch/*.dif
+    QT_QPA_PLATFORM=offscreen "$build/bench/quorvel_window_bench" "$work/log1m.csv" "${batch[@]}" \
+      >"$work/window.txt"
+    awk '/^Convert of 12 logs in window/ { print $(NF - 1) }' "$work/window.txt" >>"$work/batch-window.ms"
+  }
+  converterBatch() {
+    rm -f "$work"/batch/*.dif
+    timed "$converter -q --no-settings \"\${batch[@]}\"" >>"$work/batch-converter.us"
+  }
+  for turn in 1 2 3; do
+    if [ $((turn % 2)) -eq 1 ]; then windowBatch; converterBatch; else converterBatch; windowBatch; fi
+  done
+  grep -v '^Convert of 12 logs' "$work/window.txt"
+  batchWindow=$(median <"$work/batch-window.ms")
+  batchConverter=$(median <"$work/batch-converter.us")
+  awk -v w="$batchWindow" -v c="$batchConverter" 'BEGIN {
+    printf "Convert of 12 logs in window %.1f ms, quorvel-convert on the same 12 logs %.1f ms: %.2f x (medians of 3, in turns)\n",
+           w, c / 1000, w * 1000 / c }'
+
   rm -rf "$work/batch"
   # The window on the 10,000,000-row log: opened (the log read once, no rows kept) and
   # converted five times, its peak memory for all of it.
