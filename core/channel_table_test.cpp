@@ -18,18 +18,22 @@ TEST(ChannelDefaults, FillEntriesZeroToEightExactly) {
   EXPECT_EQ(table[0].rangeHigh, "");
 
   // A few rows as the defaults table gives them: the first, a negative range, the last.
-  EXPECT_EQ(table[1].color, 14418139);
-  EXPECT_EQ(table[1].unit, "Lambda");
-  EXPECT_EQ(table[1].rangeLow, "0.6");
-  EXPECT_EQ(table[1].rangeHigh, "1.5");
-  EXPECT_EQ(table[3].color, 16711680);
-  EXPECT_EQ(table[3].unit, "kPa");
-  EXPECT_EQ(table[3].rangeLow, "-700");
-  EXPECT_EQ(table[3].rangeHigh, "700");
-  EXPECT_EQ(table[8].color, 65280);
-  EXPECT_EQ(table[8].unit, "AFR");
-  EXPECT_EQ(table[8].rangeLow, "10");
-  EXPECT_EQ(table[8].rangeHigh, "20");
+  const struct {
+    int channel;
+    int32_t color;
+    const char* unit;
+    const char* low;
+    const char* high;
+  } rows[] = {{1, 14418139, "Lambda", "0.6", "1.5"},
+              {3, 16711680, "kPa", "-700", "700"},
+              {8, 65280, "AFR", "10", "20"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.channel);
+    EXPECT_EQ(table[row.channel].color, row.color);
+    EXPECT_EQ(table[row.channel].unit, row.unit);
+    EXPECT_EQ(table[row.channel].rangeLow, row.low);
+    EXPECT_EQ(table[row.channel].rangeHigh, row.high);
+  }
   for (int k = 1; k <= 8; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(table[k].enabled, 1);

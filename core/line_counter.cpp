@@ -4,14 +4,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "line_ends.h"
+
 namespace quorvel {
-
-namespace {
-
-constexpr unsigned char kCarriageReturn = 0x0D;
-constexpr unsigned char kLineFeed = 0x0A;
-
-}  // namespace
 
 void LineCounter::feed(const char* data, size_t size) {
   if (size == 0) return;

@@ -6,6 +6,7 @@
 #include "fault_seams.h"
 #include "file_identity.h"
 #include "input_file.h"
+#include "line_ends.h"
 #include "log_header.h"
 #include "memory_prefault.h"
 #include "out_of_memory.h"
@@ -20,8 +21,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr unsigned char kCarriageReturn = 0x0D;
-constexpr unsigned char kLineFeed = 0x0A;
 // The fuzz build reads in tiny blocks, so that block edges fall everywhere.
 #ifndef QUORVEL_READ_BLOCK
 #define QUORVEL_READ_BLOCK (1 << 20)

@@ -275,7 +275,7 @@ TEST(Win32Window, ASwatchByKeyboard) {
     EXPECT_EQ(::GetFocus(), swatch);
   }
   EXPECT_EQ(on.ui.choosersOpenedAt.size(), 2u);
-  const int edge = ::MulDiv(1, on.window.dpi(), 96) > 1 ? ::MulDiv(1, on.window.dpi(), 96) : 1;
+  const int edge = std::max(1, ::MulDiv(1, on.window.dpi(), 96));  // the frame's thickness
   for (int32_t color : {0x000000, 0xFFFFFF}) {
     on.ui.colorToChoose = color;
     pressKey(on.window, VK_SPACE);
