@@ -1,14 +1,15 @@
 # Two entry points: `make run` and `make test`. Both first make sure the Debian packages the
 # build needs are present (installing the missing ones with apt-get), then configure and build
-# into build/.
+# into build/. Every build is one of CMakePresets.json's presets (cmake --list-presets); the
+# folders below are theirs.
 BUILD      := build
 ASAN_BUILD := build-asan
 TSAN_BUILD := build-tsan
 FUZZ_BUILD := build-fuzz
+DEBUG_BUILD := build-debug
 JOBS       ?= 2
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 30
-FUZZ_TARGETS := log_reader settings_file numbers conversion
 FUZZ_PACKAGES := clang libclang-rt-dev
 WINDOWS_BUILD := build-windows
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest xvfb xauth nsis \
@@ -56,10 +57,10 @@ setup-test:
 	fi
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --preset release >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j$(JOBS)
+	@cmake --build --preset release -j$(JOBS)
 
 run: build
 	./$(BUILD)/quorvel
@@ -68,13 +69,13 @@ run: build
 # and the converter's threads with ThreadSanitizer (clang, with its thread-safety analysis);
 # then each fuzz target for a short while, so that none of them rots.
 test: setup-test format-check build lint
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON >/dev/null
-	@cmake --build $(ASAN_BUILD) -j$(JOBS)
-	@CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON >/dev/null
-	@cmake --build $(TSAN_BUILD) -j$(JOBS)
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
-	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
-	cd $(TSAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	@cmake --preset asan-ubsan >/dev/null
+	@cmake --build --preset asan-ubsan -j$(JOBS)
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j$(JOBS)
+	ctest --preset release -j$(JOBS)
+	ctest --preset asan-ubsan -j$(JOBS)
+	ctest --preset tsan -j$(JOBS)
 	@$(MAKE) --no-print-directory package
 	@$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
@@ -110,7 +111,7 @@ lint: configure
 # The inner loop: the Release build and its unit tests only (no sanitizers, no fuzzing, no
 # packaging, neither the real window nor the allocation sweep, labelled "slow").
 check: setup-test build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) -LE slow
+	ctest --preset check -j$(JOBS)
 
 # The Debian package build/quorvel_<version>_<arch>.deb (dpkg-shlibdeps finds its dependencies),
 # checked by lintian, appstreamcli and desktop-file-validate.
@@ -121,20 +122,19 @@ package: build
 
 # The core, the Win32 window program quorvel.exe and quorvel-convert cross-compiled for
 # Windows with mingw-w64; the tests run in Wine, the window's on an Xvfb display.
-# A Wine prefix of the build's own, so no earlier Wine set-up on the machine plays a part, with
-# the Wine fonts in its font folder (this Wine does not find them by itself), and a UTF-8
-# locale, without which Wine cannot map non-ASCII file names to the file system.
+# The windows preset gives Wine a prefix of the build's own (build-windows/wine), so no earlier
+# Wine set-up on the machine plays a part, and a UTF-8 locale, without which Wine cannot map
+# non-ASCII file names to the file system. The Wine fonts go into the prefix's font folder
+# (this Wine does not find them by itself).
 test-windows: build-windows
 	@fonts=$(WINDOWS_BUILD)/wine/drive_c/windows/Fonts; \
 	if [ -d "$$fonts" ]; then cp /usr/share/wine/fonts/*.ttf "$$fonts/"; fi  # Tahoma, Marlett
-	cd $(WINDOWS_BUILD) && LC_ALL=C.UTF-8 WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine WINEDEBUG=-all \
-	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS)
+	xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j$(JOBS)
 
 build-windows:
 	@$(MAKE) --no-print-directory setup EXTRA_PACKAGES="$(WINDOWS_PACKAGES)"
-	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine WINEDEBUG=-all cmake --build $(WINDOWS_BUILD) -j$(JOBS)
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j$(JOBS)
 
 # The Windows downloads: build-windows/quorvel-<version>-windows.zip (portable: unzip and run)
 # and build-windows/quorvel-<version>-setup.exe (the installer).
@@ -150,28 +150,21 @@ release: package package-windows
 	git archive --format=tar.gz --prefix=quorvel-$(VERSION)/ -o dist/quorvel-$(VERSION).tar.gz HEAD
 	cd dist && sha256sum quorvel* >SHA256SUMS && cat SHA256SUMS
 
-# Each libFuzzer target for FUZZ_SECONDS, from its seed corpus in fuzz/corpus (new inputs go
-# to build-fuzz/corpus, findings to build-fuzz/).
+# Each libFuzzer target for FUZZ_SECONDS, two at a time, from its seed corpus in fuzz/corpus
+# (new inputs go to build-fuzz/corpus, findings to build-fuzz/): the fuzz preset's tests.
 fuzz:
 	@$(MAKE) --no-print-directory setup EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
 	@$(MAKE) --no-print-directory fuzz-run
 
 fuzz-run:
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j$(JOBS)
-	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
-	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
-	  ./$(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t \
-	    > $(FUZZ_BUILD)/fuzz_$$t.log 2>&1; status=$$?; \
-	  grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Test unit' $(FUZZ_BUILD)/fuzz_$$t.log; \
-	  [ $$status -eq 0 ] || exit 1; \
-	done
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j$(JOBS)
+	QUORVEL_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz -j$(JOBS)
+	@grep -H 'stat::number_of_executed_units' $(FUZZ_BUILD)/fuzz_*.log
 
 bench: build
 	@$(MAKE) --no-print-directory setup EXTRA_PACKAGES="$(BENCH_PACKAGES)"
 	./bench/run.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) dist
+	rm -rf $(BUILD) $(DEBUG_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) dist
