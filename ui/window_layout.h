@@ -13,7 +13,7 @@ namespace quorvel {
 
 // The window: its title, and its client area in pixels at 96 DPI.
 extern const char kWindowTitle[];
-// The open-file dialog's title and file types, and the caption of every message box.
+// The open-file dialog's title, and the caption of every message box.
 extern const char kChooseLogTitle[];
 extern const char kMessageCaption[];
 inline constexpr int kClientWidth = 370;
@@ -57,7 +57,7 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount);
 // Whether controls of that kind take the keyboard focus.
 bool takesFocus(ControlKind kind);
 
-// The side of a colour swatch's picture, in pixels at 96 DPI.
+// The side of a colour swatch, in pixels at 96 DPI.
 inline constexpr int kSwatchSide = 20;
 
 // What a control identifier stands for: its kind and channel (0 for the headings and
@@ -76,7 +76,6 @@ inline constexpr char kProgressName[] = "Export progress";
 // grip; the progress indicator lies in field 1 with these margins, so that it ends inside the
 // window and looks full only when it is.
 inline constexpr int kStatusFieldWidth = 200;
-inline constexpr int kProgressFieldWidth = kClientWidth - kStatusFieldWidth;
 inline constexpr int kStatusMinimumHeight = 18;
 // The room below the buttons of a nine-channel window (370 - 350): a status bar no taller
 // covers no control, whatever height the system's theme would give it.

@@ -78,10 +78,10 @@ void paintSwatch(const DRAWITEMSTRUCT& item, int32_t color, int thickness) {
   ::DeleteObject(fill);
   if (item.itemState & ODS_FOCUS) {
     RECT frame = item.rcItem;
-    for (int color : {BLACK_BRUSH, WHITE_BRUSH}) {
+    for (int stockBrush : {BLACK_BRUSH, WHITE_BRUSH}) {
       for (int i = 0; i < thickness; ++i) {
         ::InflateRect(&frame, -1, -1);
-        ::FrameRect(item.hDC, &frame, static_cast<HBRUSH>(::GetStockObject(color)));
+        ::FrameRect(item.hDC, &frame, static_cast<HBRUSH>(::GetStockObject(stockBrush)));
       }
     }
   }
