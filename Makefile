@@ -83,7 +83,7 @@ test: setup-test format-check build lint
 # whose layout other versions do not reproduce line for line: the check runs with that version
 # only and says so elsewhere).
 FORMAT_VERSION := 14
-SOURCES = $(shell find app core ui bench fuzz tests -name '*.cpp' -o -name '*.h')
+SOURCES = $(shell find app core platform ui bench fuzz tests -name '*.cpp' -o -name '*.h')
 format:
 	clang-format -i $(SOURCES)
 format-check:

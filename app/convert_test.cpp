@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "atomic_output_file.h"
@@ -287,9 +288,26 @@ TEST(ConvertProgram, OnlyRegularFilesAreRead) {
   EXPECT_EQ(logs.exitCode, 1);
   EXPECT_EQ(logs.err, "quorvel-convert: " + dir.file("pipe.csv") + ": not a regular file\n" +
                           "quorvel-convert: /dev/zero: not a regular file\n");
-  ProgramRun settings = runConvert({"--settings", "/dev/null", dir.file("pipe.csv")});
-  EXPECT_EQ(settings.exitCode, 2);
-  EXPECT_EQ(settings.err, "quorvel-convert: /dev/null: not a regular file\n");
+  // A settings file that is not a regular one stops before any conversion, whatever names it:
+  // a device, a FIFO, or a shell's <(...), which hands over a pipe's entry in /proc.
+  struct Case {
+    const char* what;
+    std::string shell, path;
+  } settings[] = {{"a device", "sh", "/dev/null"},
+                  {"a FIFO", "sh", dir.file("pipe.csv")},
+                  {"a process substitution", "bash", "<(echo '[Channel1]')"}};
+  for (const Case& c : settings) {
+    SCOPED_TRACE(c.what);
+    TempDir outputs;
+    const std::string command = shellQuoted(kConvert) + " -q --settings " + c.path + " " +
+                                shellQuoted(copyOfLog(dir)) + " 2>" + outputs.file("err");
+    const int status = std::system((c.shell + " -c " + shellQuoted(command)).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_NE(readFile(outputs.file("err")).find(": not a regular file\n"), std::string::npos)
+        << readFile(outputs.file("err"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("three_channels.dif")));
+    std::filesystem::remove(dir.file("three_channels.csv"));
+  }
 }
 
 TEST(ConvertProgram, MessagesStayOnOneLine) {
@@ -369,8 +387,19 @@ pid_t startConvert(const std::string& log) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // Every signal as a fresh program gets it, whatever this test inherited (a background job
+  // ignores SIGINT, and the converter rightly keeps what it is given).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t child = -1;
-  posix_spawn(&child, kConvert.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn(&child, kConvert.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return child;
 }
@@ -494,45 +523,53 @@ TEST(ConvertProgram, MoreMemoryNeverTurnsSuccessIntoFailure) {
 }
 #endif
 
-// Kills the converter once its temporary export exists; false when it finished first.
+// Whether process pid has a file open in folder other than its log: the export being written,
+// named or not (an unnamed one shows in /proc as "folder/#inode (deleted)").
+bool writesInto(pid_t pid, const std::string& folder, const std::string& log) {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind(folder + "/", 0) == 0 && target != log) return true;
+  }
+  return false;
+}
+
+// Kills the converter once it writes its export; false when it finished first.
 bool killDuringExport(const TempDir& dir, const std::string& log, int signal, int* status) {
   pid_t child = startConvert(log);
-  const std::string prefix = temporaryPrefix("big.dif");
   for (;;) {
-    for (const std::string& name : dir.entries()) {
-      if (name.rfind(prefix, 0) == 0) {
-        ::kill(child, signal);
-        ::waitpid(child, status, 0);
-        return true;
-      }
+    if (writesInto(child, dir.path(), log)) {
+      ::kill(child, signal);
+      ::waitpid(child, status, 0);
+      return true;
     }
     if (::waitpid(child, status, WNOHANG) == child) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 
-// Interrupted exports leave nothing behind: SIGINT, SIGTERM and SIGHUP remove the temporary
-// at once (status 128 + signal in a shell); after SIGKILL the next export removes it.
+// An interrupted export leaves nothing behind: every signal whose default action ends the
+// program removes what was written (status 128 + signal in a shell), and even SIGKILL leaves
+// nothing where the file system has unnamed temporaries, as this one has. Each signal gets a
+// folder of its own, so that one leftover fails only its own case.
 TEST(ConvertProgram, AnInterruptedExportLeavesNothingBehind) {
-  TempDir dir;
   std::string log = "\"Time\",\"A\",\"B\",\"C\"\n";
   for (int i = 0; i < 1000000; ++i) log += "12:00:00.000,0.98,3500,14.1\n";
-  writeFile(dir.file("big.csv"), log + "end\n");
-  // SIGXCPU: a limit on CPU time (ulimit -t) running out.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXCPU, SIGKILL}) {
-    SCOPED_TRACE(signal);
+  log += "end\n";
+  // SIGXCPU: a limit on CPU time (ulimit -t) running out; SIGPIPE: an output pipe closed.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                     SIGVTALRM, SIGPROF, SIGPOLL, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    writeFile(dir.file("big.csv"), log);
+    writeFile(dir.file("big.dif"), "earlier export");
     int status = 0;
     ASSERT_TRUE(killDuringExport(dir, dir.file("big.csv"), signal, &status))
         << "the export ended before it could be interrupted";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    if (signal == SIGKILL) {
-      EXPECT_EQ(dir.entries().size(), 2u);  // the log and the killed export's temporary
-      ProgramRun good = runConvert({"-q", "--no-settings", dir.file("big.csv")});
-      EXPECT_EQ(good.exitCode, 0) << good.err;
-      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.csv", "big.dif"}));
-    } else {
-      EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.csv"});
-    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.csv", "big.dif"}));
+    EXPECT_EQ(readFile(dir.file("big.dif")), "earlier export");
   }
 }
 
@@ -565,7 +602,7 @@ TEST(ConvertProgram, WhatAnotherUserPlantsInASharedFolderTakesNothing) {
   EXPECT_EQ(linked.exitCode, 1);
   EXPECT_EQ(linked.err, "quorvel-convert: " + sticky +
                             "/out: cannot create the folder: a link "
-                            "that another user put in a shared folder; not followed\n");
+                            "that another user made; not followed\n");
   EXPECT_TRUE(std::filesystem::is_empty(rootOnly));
 }
 

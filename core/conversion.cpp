@@ -88,12 +88,14 @@ ConversionFailure conversionFailureOf(ExportOutcome outcome) {
 ConversionFailure convertWhole(Work& work, InputFile& file, const ConversionRequest& request,
                                const ConversionTuning& tuning, std::string* err) {
   if (!readWhole(file, work, tuning.seams, err)) return ConversionFailure::kLog;
+  FileState log;  // the export is no more readable than its log
+  if (!file.state(&log, err)) return ConversionFailure::kLog;
   file.close();
   if (!prepareExport(request.prepare, work, err)) return ConversionFailure::kPrepare;
   return conversionFailureOf(
       writeStoredExport(work.logPath, work.exportPath, work.channelTable, work.log.fieldCount,
                         work.log.dataRows, rowsProgress(request.progress, work.log.dataRows.size()),
-                        err, pipelineTuning(tuning, request.stop)));
+                        err, pipelineTuning(tuning, request.stop), log.permissions));
 }
 
 // Count, then stream (see convertLogFile), from the start again while the log changes.
@@ -122,7 +124,7 @@ ConversionFailure convertCounted(Work& work, InputFile& file, const ConversionRe
     switch (writeExportFile(work.logPath, work.exportPath, work.channelTable, work.log.fieldCount,
                             survey.rows, survey.startTimeMs, rows,
                             rowsProgress(request.progress, survey.rows), pipeline, unchanged,
-                            &why)) {
+                            survey.file.permissions, &why)) {
       case ExportOutcome::kWritten:
         return ConversionFailure::kNone;
       case ExportOutcome::kNotCommitted:

@@ -190,7 +190,8 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
                               const ChannelTable& channelTable, int32_t fieldCount, size_t rowCount,
                               int32_t startTimeMs, RowSource& rows,
                               const ProgressCallback& progress, const PipelineTuning& tuning,
-                              const std::function<bool()>& beforeCommit, std::string* err) {
+                              const std::function<bool()>& beforeCommit, uint32_t permissions,
+                              std::string* err) {
   ExportOutcome outcome = ExportOutcome::kFailed;
   const bool enoughMemory = unlessOutOfMemory(err, [&] {
     if (!exportAllowed(logPath, exportPath, fieldCount, err)) return true;
@@ -202,7 +203,7 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
       if (err) *err = why;
       return true;
     };
-    if (!file.create(exportPath, &reason))
+    if (!file.create(exportPath, &reason, permissions))
       return failed(ExportOutcome::kFailed, "cannot create the export: " + reason);
     const std::string head = exportHead(channelTable, fieldCount, rowCount);
     if (!file.write(head.data(), head.size(), &reason))
@@ -238,7 +239,8 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
 ExportOutcome writeStoredExport(const std::string& logPath, const std::string& exportPath,
                                 const ChannelTable& channelTable, int32_t fieldCount,
                                 const RowStore& dataRows, const ProgressCallback& progress,
-                                std::string* err, const PipelineTuning& tuning) {
+                                std::string* err, const PipelineTuning& tuning,
+                                uint32_t permissions) {
   const size_t blockRows = std::max<size_t>(tuning.storedRunRows, 1);
   int32_t startTimeMs = 0;
   findStartTime(dataRows, &startTimeMs);
@@ -247,7 +249,7 @@ ExportOutcome writeStoredExport(const std::string& logPath, const std::string& e
   if (shared.helpers < 0 && dataRows.size() < 2 * blockRows) shared.helpers = 0;
   StoredRows rows(dataRows, blockRows);
   return writeExportFile(logPath, exportPath, channelTable, fieldCount, dataRows.size(),
-                         startTimeMs, rows, progress, shared, nullptr, err);
+                         startTimeMs, rows, progress, shared, nullptr, permissions, err);
 }
 
 bool writeExport(const std::string& logPath, const std::string& exportPath,

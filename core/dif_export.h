@@ -61,19 +61,22 @@ enum class ExportOutcome {
 // failure leaves an earlier export untouched and nothing behind. Refused: a fieldCount above
 // the table's ten entries, an exportPath that is the log itself. Rows given other than
 // rowCount fail as kRowsFailed with kLogChanged. progress is called on the calling thread. A
-// destination that is a folder fails at once (kFailed, "is a folder").
+// destination that is a folder fails at once (kFailed, "is a folder"). permissions are the
+// log's (FileState): the export gets no read or write bit the log lacks (atomic_output_file.h).
 ExportOutcome writeExportFile(const std::string& logPath, const std::string& exportPath,
                               const ChannelTable& channelTable, int32_t fieldCount, size_t rowCount,
                               int32_t startTimeMs, RowSource& rows,
                               const ProgressCallback& progress, const PipelineTuning& tuning,
-                              const std::function<bool()>& beforeCommit, std::string* err);
+                              const std::function<bool()>& beforeCommit, uint32_t permissions,
+                              std::string* err);
 
 // writeExportFile for the rows in memory, with their start time: the window's export and a
 // small log's.
 ExportOutcome writeStoredExport(const std::string& logPath, const std::string& exportPath,
                                 const ChannelTable& channelTable, int32_t fieldCount,
                                 const RowStore& dataRows, const ProgressCallback& progress,
-                                std::string* err, const PipelineTuning& tuning = {});
+                                std::string* err, const PipelineTuning& tuning = {},
+                                uint32_t permissions = 0666);
 
 // writeStoredExport: true when the export is in place; false with *err on failure.
 bool writeExport(const std::string& logPath, const std::string& exportPath,

@@ -1,6 +1,7 @@
 #include "atomic_output_file.h"
 #include "error_text.h"
 #include "file_identity.h"
+#include "file_layer_seams.h"
 #include "folders.h"
 #include "input_file.h"
 #include "interrupts.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #ifndef _WIN32
 #include <sys/file.h>
@@ -20,6 +22,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #else
 #include <windows.h>  // the console's interrupt events
@@ -35,6 +38,31 @@ namespace {
 using quorvel::testing::readFile;
 using quorvel::testing::TempDir;
 using quorvel::testing::writeFile;
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// The file layer's seams, set for one scope and put back at its end.
+class Seams {
+ public:
+  explicit Seams(FileLayerSeams seams) { fileLayerSeams() = std::move(seams); }
+  ~Seams() { fileLayerSeams() = FileLayerSeams(); }
+  Seams(const Seams&) = delete;
+  Seams& operator=(const Seams&) = delete;
+};
+
+FileLayerSeams namedTemporaries(bool named) {
+  FileLayerSeams seams;
+  seams.namedTemporaries = named;
+  return seams;
+}
+
+// Both kinds of temporary: unnamed where the file system offers them (POSIX), and named, as
+// elsewhere; on Windows both rounds use the named ones it always has.
+constexpr bool kTemporaryKinds[] = {false, true};
 
 #ifndef _WIN32  // POSIX only: FailuresComeWithTheirReason
 TEST(OpenLog, FailuresComeWithTheirReason) {
@@ -238,84 +266,108 @@ TEST(AtomicOutputFile, TemporariesAreRecognisablyOurs) {
 // the same folder removes it, whatever its destination, but never one that a live writer
 // holds, and never a file that only looks like a temporary.
 TEST(AtomicOutputFile, StaleTemporariesGoLiveOnesAndOthersFilesStay) {
-  for (const char* save : {"an export", "a settings save"}) {
-    SCOPED_TRACE(save);
-    TempDir dir;
-    const std::vector<std::string> stale = {temporaryPrefix("run.dif") + "stale1",
-                                            temporaryPrefix("other.dif") + "stale2",
-                                            temporaryPrefix("quorvel.ini") + "stale3"};
-    const std::vector<std::string> others = {".quorvel.ini.backup", ".run.dif.ab12CD",
-                                             ".run.dif.backup", ".run.dif.notes1"};
-    for (const std::string& name : stale) writeFile(dir.file(name), std::string(1000, 'x'));
-    for (const std::string& name : others) writeFile(dir.file(name), "the user's own");
+  for (const bool named : kTemporaryKinds)
+    for (const char* save : {"an export", "a settings save"}) {
+      SCOPED_TRACE(save);
+      SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries where there are any");
+      const Seams seams(namedTemporaries(named));
+      const bool liveHasName = named || kWindows;
+      TempDir dir;
+      const std::vector<std::string> stale = {temporaryPrefix("run.dif") + "stale1",
+                                              temporaryPrefix("other.dif") + "stale2",
+                                              temporaryPrefix("quorvel.ini") + "stale3"};
+      const std::vector<std::string> others = {".quorvel.ini.backup", ".run.dif.ab12CD",
+                                               ".run.dif.backup", ".run.dif.notes1"};
+      for (const std::string& name : stale) writeFile(dir.file(name), std::string(1000, 'x'));
+      for (const std::string& name : others) writeFile(dir.file(name), "the user's own");
 
-    AtomicOutputFile live;
-    std::string err;
-    ASSERT_TRUE(live.create(dir.file("other.dif"), &err)) << err;
-    std::string saved;
-    if (std::string(save) == "an export") {
-      saved = "run.dif";
-      ASSERT_TRUE(replaceFile(dir.file(saved), "done", &err)) << err;
-    } else {
-      saved = "quorvel.ini";
-      InputFile held;
-      openSettingsFile(dir.file(saved), /*forWriting=*/true, &held, &err);
-      ASSERT_TRUE(replaceHeldFile(&held, dir.file(saved), "done", &err)) << err;
+      AtomicOutputFile live;
+      std::string err;
+      ASSERT_TRUE(live.create(dir.file("other.dif"), &err)) << err;
+      std::string saved;
+      if (std::string(save) == "an export") {
+        saved = "run.dif";
+        ASSERT_TRUE(replaceFile(dir.file(saved), "done", &err)) << err;
+      } else {
+        saved = "quorvel.ini";
+        InputFile held;
+        openSettingsFile(dir.file(saved), /*forWriting=*/true, &held, &err);
+        ASSERT_TRUE(replaceHeldFile(&held, dir.file(saved), "done", &err)) << err;
+      }
+      for (const std::string& name : stale) EXPECT_FALSE(pathExists(dir.file(name))) << name;
+      for (const std::string& name : others) EXPECT_EQ(readFile(dir.file(name)), "the user's own");
+      // The live writer's temporary is still there (if it has a name) and still commits.
+      EXPECT_EQ(dir.entries().size(), others.size() + 1 + liveHasName);
+      ASSERT_TRUE(live.write("live", 4, &err)) << err;
+      ASSERT_TRUE(live.commit(&err)) << err;
+      EXPECT_EQ(readFile(dir.file("other.dif")), "live");
+      std::vector<std::string> left = others;
+      left.push_back("other.dif");
+      left.push_back(saved);
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(dir.entries(), left);
     }
-    for (const std::string& name : stale) EXPECT_FALSE(pathExists(dir.file(name))) << name;
-    for (const std::string& name : others) EXPECT_EQ(readFile(dir.file(name)), "the user's own");
-    // The live writer's temporary is still there and still commits.
-    EXPECT_EQ(dir.entries().size(), others.size() + 2);  // the saved file, the live temporary
-    ASSERT_TRUE(live.write("live", 4, &err)) << err;
-    ASSERT_TRUE(live.commit(&err)) << err;
-    EXPECT_EQ(readFile(dir.file("other.dif")), "live");
-    std::vector<std::string> left = others;
-    left.push_back("other.dif");
-    left.push_back(saved);
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(dir.entries(), left);
-  }
 }
 
 #ifndef _WIN32  // POSIX only: links owned by another user need root to make
-// A link that another user planted in a shared folder (sticky, writable by all, as /tmp is)
-// is not followed: the export (or the settings file) is refused and nothing is written. The
-// user's own link, and one in a folder that is not shared, are followed as before.
-TEST(AtomicOutputFile, ALinkPlantedInASharedFolderIsNotFollowed) {
+// Which links are followed, by whom. As root, never a link another user made, anywhere (root
+// following it would write wherever that user points). As any other user, the kernel's
+// protected_symlinks rule, whatever the machine's settings: a link in a shared folder (sticky,
+// writable by all, as /tmp is) only when it is the user's own or its owner owns the folder.
+// A refused link leaves everything as it was, and nothing beside it.
+TEST(AtomicOutputFile, WhoseLinksAreFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "making a link owned by another user needs root";
-  const quorvel::testing::SharedAndPrivateFolders folders;
-  const std::string& shared = folders.shared;
-  const std::string victim = folders.rootOnly + "/precious.txt";
-  constexpr uid_t kOtherUser = quorvel::testing::kOtherUser;
+  using quorvel::testing::kOtherUser;
+  using quorvel::testing::kTestUser;
+  enum Outcome { kFollowed, kPlanted, kOtherUsers, kOtherFailure };
   struct Case {
     const char* what;
+    uid_t runner;
     mode_t folderMode;
     uid_t linkOwner;
-    bool followed;
+    Outcome outcome;
   } cases[] = {
-      {"another user's link in a shared folder", 01777, kOtherUser, false},
-      {"the user's own link in a shared folder", 01777, 0, true},
-      {"another user's link in a sticky folder not writable by all", 01755, kOtherUser, true},
-      {"another user's link in a folder that is not sticky", 0777, kOtherUser, true}};
+      {"a user: another user's link in a shared folder", kTestUser, 01777, kOtherUser, kPlanted},
+      {"a user: its own link in a shared folder", kTestUser, 01777, kTestUser, kFollowed},
+      {"a user: the folder owner's link in a shared folder", kTestUser, 01777, 0, kFollowed},
+      {"a user: another user's link in a sticky folder not writable by all", kTestUser, 01755,
+       kOtherUser, kFollowed},
+      {"a user: another user's link in a folder that is not sticky", kTestUser, 0777, kOtherUser,
+       kFollowed},
+      {"root: another user's link in a shared folder", 0, 01777, kOtherUser, kOtherUsers},
+      {"root: another user's link in a folder that is not shared", 0, 0755, kOtherUser,
+       kOtherUsers},
+      {"root: its own link in a shared folder", 0, 01777, 0, kFollowed},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writeFile(victim, "the victim's own");
-    ::chmod(shared.c_str(), c.folderMode);
-    const std::string link = shared + "/x.dif";
-    std::filesystem::remove(link);
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string links = dir.file("links"), victims = dir.file("victims");
+    std::filesystem::create_directory(links);
+    std::filesystem::create_directory(victims);
+    ASSERT_EQ(::chmod(links.c_str(), c.folderMode), 0);
+    ASSERT_EQ(::chown(victims.c_str(), c.runner, c.runner), 0);
+    ASSERT_EQ(::chmod(victims.c_str(), 0700), 0);
+    const std::string victim = victims + "/precious.txt";
+    ASSERT_TRUE(quorvel::testing::plantFile(victim, "the victim's own", c.runner, 0600));
+    const std::string link = links + "/x.dif";
     std::filesystem::create_symlink(victim, link);
     ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
-    std::string err;
-    EXPECT_EQ(replaceFile(link, "an export", &err), c.followed) << err;
-    if (c.followed) {
-      EXPECT_EQ(readFile(victim), "an export");
-      EXPECT_TRUE(std::filesystem::is_symlink(link));
-    } else {
-      EXPECT_EQ(err, "a link that another user put in a shared folder; not followed");
-      EXPECT_EQ(readFile(victim), "the victim's own");
-    }
-    // Nothing beside the link.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared),
+    const int outcome = quorvel::testing::runAsUser(c.runner, [&] {
+      std::string err;
+      if (replaceFile(link, "an export", &err)) return kFollowed;
+      if (err == "a link that another user put in a shared folder; not followed") return kPlanted;
+      if (err == "a link that another user made; not followed") return kOtherUsers;
+      return kOtherFailure;
+    });
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(readFile(victim), c.outcome == kFollowed ? "an export" : "the victim's own");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(links),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(victims),
                             std::filesystem::directory_iterator()),
               1);
   }
@@ -388,7 +440,7 @@ TEST(SharedFolders, WhatAnotherUserPlantsIsNeitherWrittenNorFollowed) {
     InputFile log;
     EXPECT_EQ(openLog(out + "/kept.dif", &log, &err), followed) << err;
     if (!followed) {
-      EXPECT_EQ(err, "a link that another user put in a shared folder; not followed");
+      EXPECT_EQ(err, "a link that another user made; not followed");
     }
     writeFile(rootOnly + "/kept.dif", "root's own");
   }
@@ -403,6 +455,171 @@ TEST(SharedFolders, WhatAnotherUserPlantsIsNeitherWrittenNorFollowed) {
   ASSERT_TRUE(replaceFile(shared + "/c.dif", "done", &err)) << err;
   EXPECT_TRUE(pathExists(theirs));
   EXPECT_FALSE(pathExists(mine));
+}
+#endif
+
+#ifndef _WIN32  // POSIX only: folders held by descriptor
+// What was checked is what is used: a folder on the way swapped for a link between the walk
+// and the use (as another user could, in a loop) changes nothing. The export, the settings
+// rewrite and the log all stay with the folder that was walked; nothing reaches or leaves the
+// folder the link points to.
+TEST(HeldFolders, AFolderSwappedForALinkAfterTheCheckChangesNothing) {
+  for (const bool named : kTemporaryKinds) {
+    SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+    TempDir dir;
+    const std::string sub = dir.file("sub"), moved = dir.file("sub.checked");
+    const std::string elsewhere = dir.file("elsewhere");
+    std::filesystem::create_directory(sub);
+    std::filesystem::create_directory(elsewhere);
+    writeFile(sub + "/run.csv", "the log that was checked");
+    writeFile(elsewhere + "/run.csv", "another log");
+    writeFile(elsewhere + "/run.dif", "a file elsewhere");
+    writeFile(elsewhere + "/quorvel.ini", "settings elsewhere");
+    FileLayerSeams seams = namedTemporaries(named);
+    seams.afterWalk = [&](const std::string&) {
+      if (!std::filesystem::exists(moved)) {
+        std::filesystem::rename(sub, moved);
+        std::filesystem::create_directory_symlink(elsewhere, sub);
+      }
+    };
+    auto swapBack = [&] {
+      std::filesystem::remove(sub);
+      if (std::filesystem::exists(moved)) std::filesystem::rename(moved, sub);
+    };
+    const Seams set(seams);
+    std::string err;
+
+    ASSERT_TRUE(replaceFile(sub + "/run.dif", "the export", &err)) << err;
+    swapBack();
+    EXPECT_EQ(readFile(sub + "/run.dif"), "the export");
+
+    InputFile log;
+    ASSERT_TRUE(openLog(sub + "/run.csv", &log, &err)) << err;
+    std::string content;
+    ASSERT_TRUE(log.readAll(&content, 1000, &err)) << err;
+    EXPECT_EQ(content, "the log that was checked");
+    log.close();
+    swapBack();
+
+    InputFile held;
+    ASSERT_EQ(openSettingsFile(sub + "/quorvel.ini", /*forWriting=*/true, &held, &err),
+              SettingsHold::kAbsent);
+    swapBack();
+    ASSERT_TRUE(replaceHeldFile(&held, sub + "/quorvel.ini", "settings", &err)) << err;
+    swapBack();
+    EXPECT_EQ(readFile(sub + "/quorvel.ini"), "settings");
+
+    EXPECT_EQ(readFile(elsewhere + "/run.dif"), "a file elsewhere");
+    EXPECT_EQ(readFile(elsewhere + "/quorvel.ini"), "settings elsewhere");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere),
+                            std::filesystem::directory_iterator()),
+              3);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sub),
+                            std::filesystem::directory_iterator()),
+              3);  // the log, the export and the settings: no temporary
+  }
+}
+
+// A name that becomes a link between the walk and the use is walked again, and the link judged
+// as any other: another user's link put there at that moment is refused, as root and in a
+// shared folder alike, and nothing is written through it.
+TEST(HeldFolders, ANameThatBecomesALinkAfterTheCheckIsJudgedAgain) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link owned by another user needs root";
+  const quorvel::testing::SharedAndPrivateFolders folders;
+  writeFile(folders.rootOnly + "/precious.conf", "root's own");
+  const std::string name = folders.shared + "/run.dif";
+  FileLayerSeams seams;
+  seams.afterWalk = [&](const std::string&) {
+    if (std::filesystem::is_symlink(name)) return;
+    std::filesystem::create_symlink(folders.rootOnly + "/precious.conf", name);
+    EXPECT_EQ(::lchown(name.c_str(), quorvel::testing::kOtherUser, quorvel::testing::kOtherUser),
+              0);
+  };
+  const Seams set(seams);
+  std::string err;
+  EXPECT_FALSE(replaceFile(name, "the export", &err));
+  EXPECT_EQ(err, "a link that another user made; not followed");
+  InputFile log;
+  EXPECT_FALSE(openLog(name, &log, &err));
+  EXPECT_EQ(err, "a link that another user made; not followed");
+  EXPECT_EQ(readFile(folders.rootOnly + "/precious.conf"), "root's own");
+}
+
+// Every signal whose default action ends the program, arriving mid-export, leaves the folder
+// as it was: the earlier export whole, no temporary, with either kind of temporary. SIGKILL
+// cannot be caught: an unnamed temporary leaves nothing even then; a named one is left, and
+// the next export into the folder removes it.
+TEST(AtomicOutputFile, ASignalMidExportLeavesNothingBehind) {
+  for (const bool named : kTemporaryKinds) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                       SIGVTALRM, SIGPROF, SIGPOLL, SIGKILL}) {
+      SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+      SCOPED_TRACE(strsignal(signal));
+      TempDir dir;
+      const std::string path = dir.file("run.dif");
+      writeFile(path, "earlier export");
+      pid_t child = ::fork();
+      if (child == 0) {
+        fileLayerSeams().namedTemporaries = named;
+        ::signal(signal, SIG_DFL);
+        removeTemporariesOnInterrupt();
+        AtomicOutputFile file;
+        std::string err;
+        if (!file.create(path, &err) || !file.write("half an export", 14, &err)) ::_exit(1);
+        ::raise(signal);
+        ::_exit(2);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      EXPECT_EQ(readFile(path), "earlier export");
+      if (signal == SIGKILL && named) {
+        EXPECT_EQ(dir.entries().size(), 2u);  // the export and the killed writer's temporary
+        std::string err;
+        ASSERT_TRUE(replaceFile(dir.file("next.dif"), "next", &err)) << err;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"next.dif", "run.dif"}));
+      } else {
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"run.dif"});
+      }
+    }
+  }
+}
+
+// A file replaced whole never gets read or write bits beyond the bound it is given (an
+// export's is its log's), less the umask; an existing file keeps its bits, less those the
+// bound lacks.
+TEST(AtomicOutputFile, NoMoreReadableThanItsBound) {
+  struct Case {
+    const char* what;
+    mode_t bound, existing, umask, expected;
+  } cases[] = {
+      {"a private log, new export", 0600, 0, 022, 0600},
+      {"a group log, new export", 0640, 0, 022, 0640},
+      {"an open log, new export", 0644, 0, 022, 0644},
+      {"an open log, a strict umask", 0644, 0, 077, 0600},
+      {"a log writable by all, the usual umask", 0666, 0, 022, 0644},
+      {"a private log over an open export", 0600, 0644, 022, 0600},
+      {"an open log over a private export", 0644, 0600, 022, 0600},
+      {"the existing export's execute bits are no read bits", 0600, 0755, 022, 0711},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file("run.dif");
+    if (c.existing) {
+      writeFile(path, "earlier export");
+      ::chmod(path.c_str(), c.existing);
+    }
+    const mode_t previous = ::umask(c.umask);
+    AtomicOutputFile file;
+    std::string err;
+    const bool written = file.create(path, &err, c.bound) && file.commit(&err);
+    ::umask(previous);
+    ASSERT_TRUE(written) << err;
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected);
+  }
 }
 #endif
 

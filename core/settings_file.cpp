@@ -59,6 +59,16 @@ int32_t parseSettingsInteger(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+// Whether a file without the mark is UTF-8 all the same, as an editor saves it: well-formed
+// throughout and with at least one byte above 0x7F. ISO 8859-1 text of Western names is
+// practically never well-formed UTF-8 (an accented letter alone is not), so such files read
+// as before; pure ASCII reads the same either way.
+bool isHandWrittenUtf8(std::string_view bytes) {
+  bool beyondAscii = false;
+  for (char c : bytes) beyondAscii |= static_cast<unsigned char>(c) > 0x7F;
+  return beyondAscii && isWellFormedUtf8(bytes);
+}
+
 }  // namespace
 
 SettingsFile::~SettingsFile() { close(); }
@@ -94,6 +104,8 @@ void SettingsFile::load(std::string_view bytes) {
   if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     bytes.remove_prefix(kByteOrderMark.size());
     appendWellFormedUtf8(text, bytes.data(), bytes.size());
+  } else if (isHandWrittenUtf8(bytes)) {
+    text = bytes;
   } else if (!bytes.empty()) {
     text = latin1ToUtf8(bytes);
   } else {
@@ -237,7 +249,17 @@ bool SettingsFile::close(std::string* err) {
         ok = false;
         if (err) *err = "cannot create the folder: " + reason;
       } else {
-        ok = replaceHeldFile(&file_, path_, render(), err);
+        const std::string content = render();
+        if (content.size() > kMostSettingsBytes) {
+          // Never write what the next start would refuse to read: every later choice would
+          // be lost with it. The earlier file stays as it was.
+          ok = false;
+          if (err)
+            *err = "the settings would take over " + std::to_string(kMostSettingsBytes) +
+                   " bytes, more than can be read again; the earlier file is kept";
+        } else {
+          ok = replaceHeldFile(&file_, path_, content, err);
+        }
       }
     } else {
       // Held elsewhere, read-only or unreadable: the changes are not saved, and say so.

@@ -22,7 +22,8 @@ struct SettingsEntry {
 };
 
 // The most bytes a settings file may hold to be read: a full one takes under 2 KB. A larger
-// file (a mistake, or a file that is not one) is treated like one that cannot be read.
+// file (a mistake, or a file that is not one) is treated like one that cannot be read, and a
+// rewrite that would pass it is not written (the earlier file is kept).
 inline constexpr size_t kMostSettingsBytes = 1 << 20;
 
 class SettingsFile {
@@ -39,8 +40,9 @@ class SettingsFile {
   // Returns whether an existing file was read; openError() then says why not.
   bool open(const std::string& path, bool forWriting = true);
 
-  // Replaces the entries with those of a file's bytes (mark, encoding and lines as read
-  // from a file), without touching any file.
+  // Replaces the entries with those of a file's bytes, without touching any file: UTF-8 after
+  // a mark; without one, UTF-8 when the bytes are well-formed UTF-8 with at least one byte
+  // above 0x7F (as an editor saves it), ISO 8859-1 otherwise.
   void load(std::string_view bytes);
 
   // Makes the first group of that name (A-Z compared without case) current. Returns whether
@@ -65,8 +67,9 @@ class SettingsFile {
 
   // Rewrites the file if anything was written and the file may be written (held for writing,
   // or absent: then its missing folders are created), then releases it. Returns false with *err
-  // when the rewrite failed, or when changes made for writing could not be saved at all (another
-  // copy holds the file, it is read-only or unreadable); the file then stays as it was.
+  // when the rewrite failed, when it would pass kMostSettingsBytes, or when changes made for
+  // writing could not be saved at all (another copy holds the file, it is read-only or
+  // unreadable); the file then stays as it was.
   bool close(std::string* err = nullptr);
 
   // How the file is held; why it was not read or cannot be written; the text a rewrite writes.

@@ -131,8 +131,12 @@ TEST(SettingsFile, Encodings) {
        kMark + "\r\n[g]\r\nn = Caf\xC3\xA9\r\nw = 1\r\n"},
       {"UTF-8 after the mark", kMark + "[g]\nn = Caf\xC3\xA9\n", "Caf\xC3\xA9",
        kMark + "\r\n[g]\r\nn = Caf\xC3\xA9\r\nw = 1\r\n"},
-      {"UTF-8 without the mark is read byte by byte", "[g]\nn = \xC3\xA9\n", "\xC3\x83\xC2\xA9",
-       kMark + "\r\n[g]\r\nn = \xC3\x83\xC2\xA9\r\nw = 1\r\n"},
+      {"UTF-8 without the mark, as an editor saves it", "[g]\nn = \xC3\x96l\n", "\xC3\x96l",
+       kMark + "\r\n[g]\r\nn = \xC3\x96l\r\nw = 1\r\n"},
+      {"ISO 8859-1 that happens to pair up as UTF-8 nowhere", "[g]\nn = \xD6l \xFC\n",
+       "\xC3\x96l \xC3\xBC", kMark + "\r\n[g]\r\nn = \xC3\x96l \xC3\xBC\r\nw = 1\r\n"},
+      {"pure ASCII without the mark", "[g]\nn = Oil\n", "Oil",
+       kMark + "\r\n[g]\r\nn = Oil\r\nw = 1\r\n"},
       {"invalid UTF-8 after the mark",
        kMark + "[g]\nn = a\xFF"
                "b\n",
@@ -329,7 +333,7 @@ TEST(SettingsFile, AFileBeyondTheBoundIsNotReadAndNeverReplaced) {
     const char* what;
     uint64_t size;  // made sparse: no disk space, and no time to write it
     bool read;
-  } cases[] = {{"at the bound", kMostSettingsBytes, true},
+  } cases[] = {{"at the bound (read; its rewrite would pass it)", kMostSettingsBytes, true},
                {"one byte beyond", kMostSettingsBytes + 1, false},
                {"a terabyte, far beyond memory", uint64_t{1} << 40, false}};
   for (const Case& c : cases) {
@@ -353,11 +357,43 @@ TEST(SettingsFile, AFileBeyondTheBoundIsNotReadAndNeverReplaced) {
       EXPECT_EQ(settings.openError(), "too large to read (over 1048576 bytes)");
     }
     settings.writeText("Name", "New");
-    settings.close();
-    if (c.read)
-      EXPECT_NE(readFile(path).find("Name = New"), std::string::npos);  // rewritten
-    else
-      EXPECT_EQ(std::filesystem::file_size(path), c.size);  // kept as it was
+    EXPECT_FALSE(settings.close());
+    EXPECT_EQ(std::filesystem::file_size(path), c.size);  // kept as it was
+  }
+}
+
+// The writer keeps the reader's bound: a rewrite that the next start would refuse to read is
+// not written, the earlier file stays whole and the failure says why; one just within is.
+TEST(SettingsFile, ARewriteBeyondTheBoundIsNotWritten) {
+  const std::string header = kMark + "\r\n[g]\r\nk = ";
+  const size_t fits = kMostSettingsBytes - header.size() - 2;  // the value's line end
+  struct Case {
+    const char* what;
+    size_t valueBytes;
+    bool written;
+  } cases[] = {{"exactly at the bound", fits, true}, {"one byte beyond", fits + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file("s.ini");
+    writeFile(path, "[g]\nk = earlier\n");
+    SettingsFile settings;
+    ASSERT_TRUE(settings.open(path));
+    settings.selectGroup("g");
+    settings.writeText("k", std::string(c.valueBytes, 'x'));
+    std::string err;
+    EXPECT_EQ(settings.close(&err), c.written) << err;
+    if (c.written) {
+      EXPECT_EQ(std::filesystem::file_size(path), kMostSettingsBytes);
+      SettingsFile again;
+      EXPECT_TRUE(again.open(path, /*forWriting=*/false));
+    } else {
+      EXPECT_EQ(err,
+                "the settings would take over 1048576 bytes, more than can be read again; the "
+                "earlier file is kept");
+      EXPECT_EQ(readFile(path), "[g]\nk = earlier\n");
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"s.ini"});
   }
 }
 

@@ -67,6 +67,15 @@ void appendWellFormedUtf8(std::string& out, const char* data, size_t size) {
   }
 }
 
+bool isWellFormedUtf8(std::string_view bytes) {
+  // Every ill-formed part becomes U+FFFD, which is itself well-formed: the bytes come back as
+  // they were only when there was none.
+  std::string checked;
+  checked.reserve(bytes.size());
+  appendWellFormedUtf8(checked, bytes.data(), bytes.size());
+  return checked == bytes;
+}
+
 std::string latin1ToUtf8(std::string_view latin1) {
   std::string out;
   out.reserve(latin1.size());

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -120,6 +121,25 @@ inline bool plantFile(const std::string& path, const std::string& content, uid_t
                       mode_t mode) {
   writeFile(path, content);
   return ::chown(path.c_str(), owner, owner) == 0 && ::chmod(path.c_str(), mode) == 0;
+}
+
+// A user other than root who runs the program in a test (no account needed: root may take
+// any user id).
+constexpr uid_t kTestUser = 4242;
+
+// Runs work in a child process as user (its group too, no other groups). Gives the child's
+// exit code: work's result, or -1 when the user could not be taken.
+inline int runAsUser(uid_t user, const std::function<int()>& work) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+        ::setresuid(user, user, user) != 0)
+      ::_exit(255);
+    ::_exit(work());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
 }
 
 // Runs work in a child process whose files may not grow beyond limit bytes, so that writes

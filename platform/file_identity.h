@@ -22,8 +22,9 @@ struct FileIdentity {
 struct FileState {
   FileIdentity identity;
   uint64_t size = 0;
-  int64_t modified = 0;  // the content's last change
-  int64_t changed = 0;   // the last change of content or attributes (POSIX ctime)
+  int64_t modified = 0;         // the content's last change
+  int64_t changed = 0;          // the last change of content or attributes (POSIX ctime)
+  uint32_t permissions = 0666;  // who may read and write it (POSIX mode bits; 0666 on Windows)
   bool operator==(const FileState&) const = default;
 };
 

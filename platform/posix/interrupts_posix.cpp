@@ -2,6 +2,7 @@
 #include "interrupts.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "posix_files.h"
@@ -10,19 +11,28 @@ namespace quorvel {
 
 namespace {
 
-// The temporaries being written, for the interrupt handler: plain buffers and flags, which is
-// all a signal handler may touch.
+// The named temporaries being written, for the interrupt handler: plain buffers and flags,
+// which is all a signal handler may touch. Each is a name in a folder held open by its writer.
 constexpr int kInterruptSlots = 4;
-char interruptPaths[kInterruptSlots][PATH_MAX];
+int interruptFolders[kInterruptSlots];
+char interruptNames[kInterruptSlots][NAME_MAX + 1];
 volatile sig_atomic_t interruptSlotUsed[kInterruptSlots];
 
-// The signals that end the program after its temporaries are removed: Ctrl-C, a kill, a
-// closed terminal, and a limit on CPU time running out.
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXCPU};
+// The signals whose default action ends the program, which first remove its temporaries:
+// Ctrl-C, a kill, a closed terminal, a limit on CPU time running out, the user signals, the
+// timers, a pipe closed under a write and asynchronous I/O. (SIGKILL cannot be caught: an
+// unnamed temporary leaves nothing even then; a named one is removed by the next export.)
+constexpr int kInterrupts[] = {SIGINT,  SIGTERM, SIGHUP,    SIGXCPU, SIGUSR1, SIGUSR2,
+                               SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGPOLL};
+
+// Removes every registered temporary; only calls a signal handler may make.
+void removeRegisteredTemporaries() {
+  for (int slot = 0; slot < kInterruptSlots; ++slot)
+    if (interruptSlotUsed[slot]) ::unlinkat(interruptFolders[slot], interruptNames[slot], 0);
+}
 
 extern "C" void onInterrupt(int signal) {
-  for (int slot = 0; slot < kInterruptSlots; ++slot)
-    if (interruptSlotUsed[slot]) ::unlink(interruptPaths[slot]);
+  removeRegisteredTemporaries();
   // End as the signal would have ended the program, so the caller sees 128 + signal.
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -30,11 +40,12 @@ extern "C" void onInterrupt(int signal) {
 
 }  // namespace
 
-int registerTemporary(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+int registerTemporary(int folder, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   for (int slot = 0; slot < kInterruptSlots; ++slot) {
     if (interruptSlotUsed[slot]) continue;
-    std::memcpy(interruptPaths[slot], path.c_str(), path.size() + 1);
+    interruptFolders[slot] = folder;
+    std::memcpy(interruptNames[slot], name.c_str(), name.size() + 1);
     interruptSlotUsed[slot] = 1;
     return slot;
   }
@@ -60,6 +71,10 @@ void runWithInterruptsDeferred(const std::function<void()>& start) {
 }
 
 void removeTemporariesOnInterrupt() {
+  // A program that ends by exit() while a helper thread still writes (a window whose display
+  // went away, say) removes them too.
+  static const bool atExit = std::atexit([] { removeRegisteredTemporaries(); }) == 0;
+  (void)atExit;
   // A write past a limit on file size (ulimit -f) then fails as "the file is too large",
   // which fails that export only, instead of ending the program with the temporary left.
   ::signal(SIGXFSZ, SIG_IGN);

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "path_resolution.h"
+#include "path_walk.h"
 #include "posix_files.h"
 
 namespace quorvel {
@@ -68,6 +68,7 @@ bool InputFile::state(FileState* state, std::string* err) const {
   state->size = static_cast<uint64_t>(info.st_size);
   state->modified = nanoseconds(info.st_mtim);
   state->changed = nanoseconds(info.st_ctim);
+  state->permissions = static_cast<uint32_t>(info.st_mode & 07777);
   return true;
 }
 
@@ -76,21 +77,28 @@ LockOutcome lockOutcomeForError(int error) {
 }
 
 bool openLog(const std::string& path, InputFile* file, std::string* err) {
-  std::string resolved;
-  if (!resolvePath(path, &resolved, err)) return false;
-  int error = 0;
-  int handle = openRegularFile(resolved, O_RDONLY, &error);
-  if (handle < 0) {
-    setError(err, error);
-    return false;
+  // The log is opened in the folder the walk held, never through a link: a link put at its
+  // name after the walk sends the walk round again, to be judged as any link.
+  for (int round = 0; round < kWalkRounds; ++round) {
+    WalkedPath walked;
+    if (!walkPath(path, MissingFolders::kFail, &walked, err)) return false;
+    int error = 0;
+    int handle = openRegularFileAt(walked.folder.get(), walked.name, O_RDONLY, &error);
+    if (handle < 0 && error == ELOOP) continue;
+    if (handle < 0) {
+      setError(err, error);
+      return false;
+    }
+    file->adopt(handle);
+    if (lockExclusive(handle, /*wait=*/false) == LockOutcome::kHeld) {
+      setError(err, EWOULDBLOCK);
+      file->close();
+      return false;
+    }
+    return true;
   }
-  file->adopt(handle);
-  if (lockExclusive(handle, /*wait=*/false) == LockOutcome::kHeld) {
-    setError(err, EWOULDBLOCK);
-    file->close();
-    return false;
-  }
-  return true;
+  setError(err, ELOOP);
+  return false;
 }
 
 }  // namespace quorvel

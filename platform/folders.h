@@ -12,8 +12,9 @@ bool pathExists(const std::string& path);
 // Whether a folder exists at path (links followed).
 bool isFolder(const std::string& path);
 
-// Creates the folder and its missing parents, following links as path_resolution.h says.
-// Returns false with *err on failure.
+// Creates the folder and its missing parents. POSIX: each is made in the folder held before it
+// (mkdirat), links on the way followed only as linkRefusal (posix/posix_files.h) allows.
+// Returns false with *err on failure ("not a folder" where a file stands in the way).
 bool createDirectories(const std::string& path, std::string* err);
 
 // Whether the current user may create files in the folder.

@@ -33,10 +33,14 @@ bool isSharedFolder(const struct stat& info) {
   return S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
 }
 
-// The kernel's protected_symlinks rule, applied whatever the machine's settings: a link in a
-// shared folder is followed only when it is the user's own or its owner owns the folder.
-bool mayFollowLink(const struct stat& folder, const struct stat& link) {
-  return !isSharedFolder(folder) || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+const char* linkRefusal(const struct stat& folder, const struct stat& link) {
+  const uid_t user = ::geteuid();
+  if (user == 0 && link.st_uid != 0) return kOtherUsersLink;
+  // The kernel's protected_symlinks rule: a link in a shared folder is followed only when it
+  // is the user's own or its owner owns the folder.
+  if (isSharedFolder(folder) && link.st_uid != user && link.st_uid != folder.st_uid)
+    return kPlantedLink;
+  return nullptr;
 }
 
 // The kernel's protected_regular rule, likewise: an existing file in a shared folder is
@@ -45,10 +49,8 @@ bool mayWriteFile(const struct stat& folder, const struct stat& file) {
   return !isSharedFolder(folder) || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
 }
 
-// Opens path with flags without ever blocking (a FIFO would wait for a writer) and only if it
-// is a regular file. Returns the descriptor, or -1 with *error (an errno or kNotRegularFile).
-int openRegularFile(const std::string& path, int flags, int* error) {
-  int handle = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+int openRegularFileAt(int folder, const std::string& name, int flags, int* error) {
+  int handle = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0) {
     *error = errno;
     return -1;
@@ -76,11 +78,10 @@ LockOutcome lockExclusive(int handle, bool wait) {
   }
 }
 
-// Whether path names the file open as handle (no rename has put another file there).
-bool namesOpenFile(const std::string& path, int handle) {
+bool namesOpenFileAt(int folder, const std::string& name, int handle) {
   struct stat named, open;
-  return ::stat(path.c_str(), &named) == 0 && ::fstat(handle, &open) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(handle, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 }  // namespace quorvel

@@ -50,7 +50,7 @@ class InputFile {
 // Opens the log for reading only, held so that no other program has it at the same time (on
 // POSIX an exclusive advisory lock, skipped where the file system cannot lock, as on some
 // network file systems). Never blocks: a FIFO or device is refused before it is read. The
-// path is followed as path_resolution.h says. Returns false with *err: "not found",
+// path is walked as posix/path_walk.h says (POSIX). Returns false with *err: "not found",
 // "permission denied", "is a folder", "not a regular file", "held by another program", "a
 // link that another user put in a shared folder; not followed", ...
 bool openLog(const std::string& path, InputFile* file, std::string* err);

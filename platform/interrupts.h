@@ -7,14 +7,18 @@
 
 namespace quorvel {
 
-// Runs start with SIGINT, SIGTERM, SIGHUP and SIGXCPU held back on the calling thread, and
-// lets them through again afterwards (POSIX): a thread that start makes inherits them held
-// back for good. Windows: runs start.
+// Runs start with the interrupting signals (below) held back on the calling thread, and lets
+// them through again afterwards (POSIX): a thread that start makes inherits them held back for
+// good. Windows: runs start.
 void runWithInterruptsDeferred(const std::function<void()>& start);
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGXCPU (a limit on CPU time) first remove the
+// Makes every signal whose default action ends the program (SIGINT, SIGTERM, SIGHUP, SIGXCPU,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGPOLL) first remove the named
 // temporaries being written, then end the program as the signal would (exit status 128 +
-// signal), and SIGXFSZ (a limit on file size) ignored, so that such a write fails in words.
+// signal); a signal ignored when the program started stays ignored. So does an exit() while
+// one is being written. SIGXFSZ (a limit on file size) is ignored, so that such a write fails
+// in words. Unnamed temporaries (atomic_output_file.h) need none of this: they go with the
+// process, however it ends.
 // Windows: Ctrl-C, Ctrl-Break and a closed console mark them for deletion, and the program
 // ends as an interrupted one (STATUS_CONTROL_C_EXIT). A killed program's temporaries are
 // removed by the next export or settings save into the same folder.

@@ -1,12 +1,9 @@
 // Folders (folders.h), on POSIX.
 #include "folders.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
-#include "error_text.h"
-#include "path_resolution.h"
+#include "path_walk.h"
 #include "posix_files.h"
 
 namespace quorvel {
@@ -22,20 +19,9 @@ bool isFolder(const std::string& path) {
 }
 
 bool createDirectories(const std::string& path, std::string* err) {
-  std::string resolved;
-  if (!resolvePath(path, &resolved, err)) return false;
-  std::error_code error;
-  std::filesystem::create_directories(resolved, error);
-  if (error) {
-    if (err) *err = describeErrorCode(error);
-    return false;
-  }
-  struct stat info;
-  if (::stat(resolved.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    setError(err, ENOTDIR);
-    return false;
-  }
-  return true;
+  // Each missing folder is made in the one held before it, never through a link.
+  Descriptor folder;
+  return walkToFolder(path, MissingFolders::kCreate, &folder, err);
 }
 
 bool isFolderWritable(const std::string& folder) {

@@ -26,7 +26,7 @@ enum class SettingsHold {
 // without any write permission bit counts as read-only also for a user who could write it.
 // While the file does not exist yet, its place is held instead (see above), so that a second
 // copy of the program started meanwhile finds it held (kReadOnly, with file not open) and
-// never saves over the first copy's choices. The path is followed as path_resolution.h says.
+// never saves over the first copy's choices. The path is walked as posix/path_walk.h says (POSIX).
 SettingsHold openSettingsFile(const std::string& path, bool forWriting, InputFile* file,
                               std::string* err);
 
