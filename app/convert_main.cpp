@@ -113,7 +113,8 @@ class RunFiles {
 // expected number of rows may be an estimate: the bar stops short of 100% until finished.
 class TerminalProgress {
  public:
-  explicit TerminalProgress(std::string name) : name_(std::move(name)) {}
+  // The name is shown as printable text: a file name must not drive the terminal.
+  explicit TerminalProgress(std::string_view name) : name_(printablePath(name)) {}
 
   void update(int32_t rowsWritten, size_t rowsExpected) {
     int percent = rowsExpected == 0 ? 100 : static_cast<int>(100.0 * rowsWritten / rowsExpected);

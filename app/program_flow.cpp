@@ -29,21 +29,39 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   state.settingsPath = settingsPath;
   SettingsFile settings;
   loadChannelSettings(settings, state.settingsPath, state.channelTable, state.log.fieldCount);
+  // Whoever will lose this window's choices is told before making them, in the window and on
+  // stderr: a file that cannot be read, or one that cannot be rewritten (held by another
+  // copy, read-only).
+  const std::string shownPath = printablePath(state.settingsPath);
+  const std::string reason = printablePath(settings.openError());
+  std::string notice;
+  if (settings.hold() == SettingsHold::kUnreadable)
+    notice = "The settings file " + shownPath + " could not be read: " + reason +
+             "; using the built-in defaults. Changes made now will not be saved.";
+  else if (settings.hold() == SettingsHold::kReadOnly)
+    notice = "The settings file " + shownPath + " cannot be saved: " + reason +
+             ". Changes made now will not be saved.";
   if (settings.hold() == SettingsHold::kUnreadable)
     std::fprintf(stderr,
                  "quorvel: the settings file %s could not be read: %s; using the "
                  "built-in defaults\n",
-                 printablePath(state.settingsPath).c_str(),
-                 printablePath(settings.openError()).c_str());
+                 shownPath.c_str(), reason.c_str());
+  if (!notice.empty()) ui.showError(notice);
+  const bool toldAtStart = !notice.empty();
   if (!ui.runWindow(state)) {
     // Nothing was shown, so nothing was chosen: the settings file stays as it is.
     std::fputs("quorvel: the window could not be opened\n", stderr);
     return false;
   }
   // The window stays shown, no longer answering, until the settings are saved.
-  if (!saveChannelSettings(settings, state.channelTable, state.log.fieldCount, &err))
+  if (!saveChannelSettings(settings, state.channelTable, state.log.fieldCount, &err)) {
     std::fprintf(stderr, "quorvel: the settings file %s could not be saved: %s\n",
-                 state.settingsPath.c_str(), err.c_str());
+                 shownPath.c_str(), printablePath(err).c_str());
+    // Not told twice: a file the start named as not to be saved fails here as foretold.
+    if (!toldAtStart)
+      ui.showError("The settings file " + shownPath + " could not be saved: " + printablePath(err) +
+                   ".");
+  }
   return true;
 }
 

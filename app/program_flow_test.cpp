@@ -102,6 +102,49 @@ TEST(ProgramFlow, AGiantSettingsFileIsNamedAndLeftAlone) {
             std::string::npos)
       << said;
   EXPECT_EQ(std::filesystem::file_size(settings), uint64_t{1} << 40);
+  // Named in the window too, once: the save at the end fails as foretold.
+  EXPECT_EQ(ui.errors, std::vector<std::string>{
+                           "The settings file " + settings +
+                           " could not be read: too large to read (over 1048576 bytes); using "
+                           "the built-in defaults. Changes made now will not be saved."});
+}
+
+// A settings file that another copy holds is named when the window starts (its choices will
+// not be saved); a save that fails unforeseen (a rewrite past the reader's bound, from a
+// name that long) is named at the close, and the earlier file stays.
+TEST(ProgramFlow, SettingsThatWillNotBeSavedAreNamedInTheWindow) {
+  TempDir dir;
+  writeFile(dir.file("log.csv"), kLog);
+  const std::string settings = dir.file("quorvel.ini");
+  writeFile(settings, "[Channel1]\nName = Kept\n");
+  {
+    SettingsFile other;  // another copy of the program, holding the file
+    ASSERT_TRUE(other.open(settings));
+    ScriptedUserInterface ui;
+    ui.logsToChoose = {dir.file("log.csv")};
+    ProgramState state;
+    ::testing::internal::CaptureStderr();
+    runProgram(state, ui, settings);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"The settings file " + settings +
+                                                  " cannot be saved: held by another program. "
+                                                  "Changes made now will not be saved."});
+  }
+  ScriptedUserInterface ui;
+  ui.logsToChoose = {dir.file("log.csv")};
+  ui.inWindow = [](WindowModel& model, ScriptedUserInterface& view) {
+    view.texts[nameFieldId(1)] = std::string(kMostSettingsBytes, 'x');
+    model.convert();
+  };
+  ProgramState state;
+  ::testing::internal::CaptureStderr();
+  runProgram(state, ui, settings);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ui.errors, std::vector<std::string>{
+                           "The settings file " + settings +
+                           " could not be saved: the settings would take over 1048576 bytes, "
+                           "more than can be read again; the earlier file is kept."});
+  EXPECT_EQ(readFile(settings), "[Channel1]\nName = Kept\n");
 }
 
 TEST(ProgramFlow, AnUnreadableLogIsReportedAndNothingIsWritten) {

@@ -64,6 +64,18 @@ TEST(Paths, PrintablePathKeepsMessagesOnOneLine) {
       {std::string("nul\0x", 5), "nul\\x00x"},
       {"bell\x07\x7F", "bell\\x07\\x7F"},
       {"C:\\Logs\\caf\xC3\xA9.csv", "C:\\Logs\\caf\xC3\xA9.csv"},
+      // What a terminal would obey or a reader be misled by: ESC sequences (clear the screen,
+      // set the title), an 8-bit CSI, a right-to-left override.
+      {"x\x1b[2J\x1b]0;T\x07.csv", "x\\x1B[2J\\x1B]0;T\\x07.csv"},
+      {"csi\xC2\x9B"
+       "2J",
+       "csi\\xC2\\x9B2J"},
+      {"run\xE2\x80\xAEvsc.exe", "run\\xE2\\x80\\xAEvsc.exe"},
+      {"iso\xE2\x81\xA6x\xE2\x81\xA9", "iso\\xE2\\x81\\xA6x\\xE2\\x81\\xA9"},
+      // Markup and other text stays as it is: a terminal shows it as text.
+      {"<h1>run</h1> 7 & more.csv", "<h1>run</h1> 7 & more.csv"},
+      {"\xC2\xA0nbsp \xE2\x80\x94 dash", "\xC2\xA0nbsp \xE2\x80\x94 dash"},
+      {"cut at the end \xC2", "cut at the end \xC2"},
   };
   for (const auto& [path, shown] : cases) EXPECT_EQ(printablePath(path), shown);
 }

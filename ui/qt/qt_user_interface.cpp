@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include "color.h"
+#include "plain_text.h"
 #include "settings_window.h"
 
 namespace quorvel {
@@ -48,8 +49,8 @@ int32_t QtUserInterface::chooseColor(int32_t initial) {
 }
 
 void QtUserInterface::showError(const std::string& text) {
-  QMessageBox::warning(window_.get(), QString::fromUtf8(kMessageCaption),
-                       QString::fromStdString(text));
+  plainWarning(window_.get(), QString::fromUtf8(kMessageCaption), QString::fromStdString(text))
+      ->exec();
 }
 
 bool QtUserInterface::runWindow(ProgramState& state) {

@@ -19,6 +19,7 @@
 
 #include "color.h"
 #include "color_swatch.h"
+#include "plain_text.h"
 #include "user_interface.h"
 
 namespace quorvel {
@@ -113,6 +114,7 @@ bool SettingsWindow::build() {
       case ControlKind::kHeading: {
         auto* label = new QLabel(fromUtf8(entry.caption), this);
         label->setAlignment(Qt::AlignCenter);
+        makePlain(label);
         widget = label;
         break;
       }

@@ -17,11 +17,13 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include "channel_settings.h"
 #include "conversion.h"
 #include "paths.h"
 #include "file_identity.h"
+#include "plain_text.h"
 #include "../tests/fake_dialogs.h"
 #include "../tests/test_support.h"
 
@@ -32,6 +34,12 @@ using quorvel::testing::TempDir;
 using quorvel::testing::writeFile;
 
 namespace quorvel {
+
+// The text a tooltip shows a person: rich text rendered, plain text as it is.
+QString shownText(const QString& toolTip) {
+  return Qt::mightBeRichText(toolTip) ? QTextDocumentFragment::fromHtml(toolTip).toPlainText()
+                                      : toolTip;
+}
 
 // A window over a log read from text, with the built-in defaults and no settings file, not
 // yet built: a test may change the state first.
@@ -80,6 +88,35 @@ class SettingsWindowTest : public QObject {
   }
 
  private slots:
+  // Names are data: a log named like markup, an escape sequence, a line break, an ampersand or
+  // a right-to-left override is shown as the text it is in the status bar, its tooltip and a
+  // message box, never as a heading, a link or a mnemonic.
+  void hostileNamesAreShownAsText_data() {
+    QTest::addColumn<QString>("name");
+    // No "/" in a file name: closing tags are left open, which rich text forgives.
+    QTest::newRow("markup") << QStringLiteral("<h1>run<h1> 7.csv");
+    QTest::newRow("a link and a picture") << QStringLiteral("<a href='x'>run<img src=x>.csv");
+    QTest::newRow("an entity and an ampersand") << QStringLiteral("a &amp; b & c.csv");
+    QTest::newRow("an escape sequence") << QStringLiteral("x\x1b[2J\x1b]0;T\a.csv");
+    QTest::newRow("a line break") << QStringLiteral("two\nlines.csv");
+    QTest::newRow("right-to-left override") << QString::fromUtf8("run\xE2\x80\xAEvsc.csv");
+  }
+  void hostileNamesAreShownAsText() {
+    QFETCH(QString, name);
+    WindowOnLog on(logHeader(2) + "1\nz\n", name.toStdString());
+    QVERIFY(on.window.build());
+    QLabel* field = on.window.statusBar().fileName();
+    QCOMPARE(field->textFormat(), Qt::PlainText);
+    QCOMPARE(field->accessibleName(), name);
+    QCOMPARE(shownText(field->toolTip()), QString::fromStdString(on.state.logPath));
+    for (QLabel* heading : on.window.findChildren<QLabel*>())
+      QCOMPARE(heading->textFormat(), Qt::PlainText);
+    const auto box = plainWarning(&on.window, QStringLiteral("Quorvel"),
+                                  QStringLiteral("The log ") + name + QStringLiteral(" failed"));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QVERIFY(box->text().contains(name));
+  }
+
   void geometry_data() {
     QTest::addColumn<QString>("log");
     QTest::addColumn<int>("rows");
@@ -502,7 +539,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(field->text().startsWith("track"));
     QVERIFY(field->text().endsWith(".csv"));
     QVERIFY(field->fontMetrics().horizontalAdvance(field->text()) <= 200);
-    QCOMPARE(field->toolTip(), QString::fromStdString(state.logPath));
+    QCOMPARE(shownText(field->toolTip()), QString::fromStdString(state.logPath));
   }
 
   // The chooser's custom colours start black and are kept for the run only: Qt's own settings
@@ -628,7 +665,7 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(on.window.statusBar().fileName()->accessibleName(), QStringLiteral("b.csv (2 of 3)"));
     QCOMPARE(on.window.statusBar().fileName()->accessibleDescription(),
              QString::fromStdString(on.dir.file("b.csv")));
-    QCOMPARE(on.window.statusBar().fileName()->toolTip(),
+    QCOMPARE(shownText(on.window.statusBar().fileName()->toolTip()),
              QString::fromStdString(on.dir.file("b.csv")));
     QCOMPARE(on.window.statusBar().progress()->maximum(), 500);
     QCOMPARE(on.window.statusBar().progress()->value(), 0);

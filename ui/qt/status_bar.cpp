@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "paths.h"
+#include "plain_text.h"
 #include "window_model.h"
 
 namespace quorvel {
@@ -31,6 +32,7 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& text,
   fileName_ = new QLabel(bar_);
   fileName_->setObjectName(QStringLiteral("statusField0"));
   fileName_->setAlignment(Qt::AlignCenter);
+  makePlain(fileName_);
   fileName_->setFrameShape(QFrame::Panel);
   fileName_->setFrameShadow(QFrame::Sunken);
   fileName_->setGeometry(0, 0, kFieldWidth, height);
@@ -62,7 +64,7 @@ void StatusBar::showName(const std::string& text, const std::string& logPath) {
   if (fileName_->accessibleName() != name) fileName_->setAccessibleName(name);
   fileName_->setText(fileName_->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
   fileName_->setAccessibleDescription(QString::fromStdString(logPath));
-  fileName_->setToolTip(QString::fromStdString(logPath));
+  fileName_->setToolTip(plainToolTip(QString::fromStdString(logPath)));
 }
 
 void StatusBar::showStatus(const std::string& text, const std::string& logPath, int32_t maximum) {
