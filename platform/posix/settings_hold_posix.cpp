@@ -25,6 +25,18 @@ int openNearestFolder(std::string folder) {
   return -1;
 }
 
+// Holds the place of a settings file not made yet: locks held (a folder's descriptor, or -1
+// when none could be opened), which file takes over. Returns whether another copy of the
+// program holds the place already; file is then closed and *err says so.
+bool placeTakenByAnotherCopy(int held, InputFile* file, std::string* err) {
+  if (held < 0) return false;
+  file->adopt(held);
+  if (lockExclusive(held, /*wait=*/false) != LockOutcome::kHeld) return false;
+  file->close();
+  setError(err, EWOULDBLOCK);
+  return true;
+}
+
 }  // namespace
 
 SettingsHold openSettingsFile(const std::string& path, bool forWriting, InputFile* file,
@@ -39,17 +51,8 @@ SettingsHold openSettingsFile(const std::string& path, bool forWriting, InputFil
     if (!walkPath(path, MissingFolders::kFail, &walked, err, &walkError)) {
       if (walkError != ENOENT) return SettingsHold::kUnreadable;
       // A folder on the way is missing: hold the nearest one above it, as for a missing file.
-      if (forWriting) {
-        int held = openNearestFolder(folderOf(path));
-        if (held >= 0) {
-          file->adopt(held);
-          if (lockExclusive(held, /*wait=*/false) == LockOutcome::kHeld) {
-            file->close();
-            setError(err, EWOULDBLOCK);
-            return SettingsHold::kReadOnly;  // with nothing to read
-          }
-        }
-      }
+      if (forWriting && placeTakenByAnotherCopy(openNearestFolder(folderOf(path)), file, err))
+        return SettingsHold::kReadOnly;  // with nothing to read
       return SettingsHold::kAbsent;
     }
     const int folder = walked.folder.get();
@@ -78,19 +81,13 @@ SettingsHold openSettingsFile(const std::string& path, bool forWriting, InputFil
     }
     if (forWriting && error == ENOENT) {
       // Not there yet: hold the folder that will hold it until the rewrite has created it.
-      int held = openHeldFolder(folder);
-      if (held >= 0) {
-        file->adopt(held);
-        if (lockExclusive(held, /*wait=*/false) == LockOutcome::kHeld) {
-          file->close();
-          setError(err, EWOULDBLOCK);
-          return SettingsHold::kReadOnly;  // with nothing to read
-        }
-        struct stat info;
-        if (::fstatat(folder, walked.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-          file->close();  // another copy created it meanwhile: take it as it is now
-          continue;
-        }
+      if (placeTakenByAnotherCopy(openHeldFolder(folder), file, err))
+        return SettingsHold::kReadOnly;  // with nothing to read
+      struct stat info;
+      if (file->isOpen() &&
+          ::fstatat(folder, walked.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        file->close();  // another copy created it meanwhile: take it as it is now
+        continue;
       }
       setError(err, ENOENT);
       return SettingsHold::kAbsent;
