@@ -21,9 +21,9 @@ PACKAGES   := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
               qt6-base-dev qt6-qpa-plugins librsvg2-bin libxxhash-dev libxcb1-dev pkgconf
 # What only the tests need: a locale, a real X server with a window manager and input tools
 # for the real-window suite with what a screen reader uses (the AT-SPI bus, pyatspi, a D-Bus
-# session), time(1) to measure the converter's peak memory, and clang with
-# its runtimes for the fuzz smoke run and the ThreadSanitizer build.
-TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time \
+# session), time(1) to measure the converter's peak memory, script(1) for a terminal, and
+# clang with its runtimes for the fuzz smoke run and the ThreadSanitizer build.
+TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time bsdutils \
                  at-spi2-core python3-pyatspi dbus-daemon clang-format clang-tidy $(FUZZ_PACKAGES) \
                  $(PACKAGE_PACKAGES)
 # A decimal-comma locale, so a test can prove numbers are written without regard to the locale.

@@ -317,6 +317,36 @@ TEST(ConvertProgram, MessagesStayOnOneLine) {
   EXPECT_EQ(run.err, "quorvel-convert: " + dir.file("two\\nlines.csv") + ": not found\n");
 }
 
+// Names are data on a terminal too: the progress line (shown only on a terminal, here one that
+// script(1) gives) shows a hostile log name as printable text. Unescaped, ESC [2J would clear
+// the screen, ESC ]0;T BEL set the terminal's title, U+202E turn the rest of the line round.
+TEST(ConvertProgram, TheProgressLineShowsNamesAsText) {
+  struct Case {
+    const char* what;
+    std::string name, shown;
+  } cases[] = {
+      {"escape sequences", "x\x1b[2J\x1b]0;T\x07.csv", "x\\x1B[2J\\x1B]0;T\\x07.csv"},
+      {"a right-to-left override", "run\xE2\x80\xAEvsc.csv", "run\\xE2\\x80\\xAEvsc.csv"},
+      {"markup, shown as it is", "<h1>run<h1> & 7.csv", "<h1>run<h1> & 7.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string log = dir.file(c.name);
+    std::filesystem::copy_file(kData + "/three_channels.csv", log);
+    const std::string command = shellQuoted(kConvert) + " --no-settings -o " +
+                                shellQuoted(dir.file("out")) + " " + shellQuoted(log);
+    const std::string shell = "script -qec " + shellQuoted(command) + " /dev/null >" +
+                              shellQuoted(dir.file("screen")) + " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(("sh -c " + shellQuoted(shell)).c_str()), 0);
+    const std::string screen = readFile(dir.file("screen"));
+    EXPECT_NE(screen.find(c.shown + " ["), std::string::npos) << screen;
+    EXPECT_EQ(screen.find('\x1b'), std::string::npos) << screen;
+    EXPECT_EQ(screen.find('\x07'), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("\xE2\x80\xAE"), std::string::npos) << screen;
+  }
+}
+
 // A time field beyond the writer's block size follows the time rule like any other.
 TEST(ConvertProgram, AGiantTimeFieldIsStillATime) {
   TempDir dir;

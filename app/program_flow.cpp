@@ -29,8 +29,8 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   state.settingsPath = settingsPath;
   SettingsFile settings;
   loadChannelSettings(settings, state.settingsPath, state.channelTable, state.log.fieldCount);
-  // Whoever will lose this window's choices is told before making them, in the window and on
-  // stderr: a file that cannot be read, or one that cannot be rewritten (held by another
+  // Whoever will lose this window's choices is told before making them, over the window and
+  // on stderr: a file that cannot be read, or one that cannot be rewritten (held by another
   // copy, read-only).
   const std::string shownPath = printablePath(state.settingsPath);
   const std::string reason = printablePath(settings.openError());
@@ -46,8 +46,8 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
                  "quorvel: the settings file %s could not be read: %s; using the "
                  "built-in defaults\n",
                  shownPath.c_str(), reason.c_str());
-  if (!notice.empty()) ui.showError(notice);
   const bool toldAtStart = !notice.empty();
+  state.notice = std::move(notice);  // told over the window once it is up
   if (!ui.runWindow(state)) {
     // Nothing was shown, so nothing was chosen: the settings file stays as it is.
     std::fputs("quorvel: the window could not be opened\n", stderr);

@@ -43,6 +43,7 @@ class ScriptedUserInterface : public UserInterface, public WindowView {
     closeRequested = false;
     WindowModel model(state, *this);
     model.showAll();
+    model.tellNotice();  // as a window does once it is on screen
     if (inWindow) inWindow(model, *this);
     pump.pump(model);  // a Convert's news, until it has ended
     return true;

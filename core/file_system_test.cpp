@@ -657,6 +657,20 @@ TEST(AtomicOutputFile, CtrlCRemovesTheTemporaryAndNeverTheExport) {
         std::_Exit(7);
       },
       ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(readFile(path), "earlier export");
+  EXPECT_EQ(entries(), 1);
+
+  // A process ended with no handler at all (as TerminateProcess ends it): the temporary was
+  // marked for deletion from its creation, and goes with the process's handles.
+  EXPECT_EXIT(
+      {
+        AtomicOutputFile file;
+        std::string err;
+        if (!file.create(path, &err) || !file.write("half", 4, &err)) std::_Exit(1);
+        if (entries() != 2) std::_Exit(2);
+        std::_Exit(9);
+      },
+      ::testing::ExitedWithCode(9), "");
   ::_putenv_s("QUORVEL_INTERRUPT_TEST_FOLDER", "");
   EXPECT_EQ(readFile(path), "earlier export");
   EXPECT_EQ(entries(), 1);

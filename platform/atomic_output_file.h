@@ -11,9 +11,12 @@
 // signal that ends the program (interrupts.h), and by the next export into the folder after a
 // SIGKILL.
 //
-// Windows: the folder is not held; links are followed as the system follows them (Windows has
-// no shared folders where another user's links could wait for us), the temporary is a named
-// one opened unshared, removed on every way out and by the console's interrupts.
+// Windows: the folder is not held and links are followed as the system follows them (Windows
+// has no shared folders where another user's links could wait for us; making a link there
+// takes a privilege). The temporary is a named one, opened unshared and marked for deletion
+// from the moment it exists, so that however the process ends (TerminateProcess too) it goes
+// with its handle; the commit takes the mark back and renames the file through that handle
+// (SetFileInformationByHandle), so the file renamed is the one written.
 #pragma once
 
 #include <cstddef>

@@ -24,6 +24,8 @@ struct ProgramState {
   // or none for a single log. "Convert" applies the window's choices to each.
   std::vector<std::string> batchLogs;
   std::string settingsPath;
+  // Told once the window is up (a settings file that will not be saved, say); empty: nothing.
+  std::string notice;
 };
 
 // Makes what opening a log found (surveyLogFile: its header, the table with its names, its

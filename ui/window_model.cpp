@@ -31,6 +31,13 @@ void WindowModel::showAll() {
   for (int n = 1; n <= channelRows(); ++n) view_.showChannel(n, state_.channelTable[n]);
 }
 
+void WindowModel::tellNotice() {
+  if (state_.notice.empty()) return;
+  const std::string notice = std::move(state_.notice);
+  state_.notice.clear();
+  view_.showError(notice);
+}
+
 void WindowModel::checkBoxClicked(int n, bool checked) {
   if (inputClosed_ || n < 1 || n > channelRows()) return;
   state_.channelTable[n].enabled = checked ? 1 : 0;

@@ -69,6 +69,9 @@ class WindowModel {
 
   // Shows every row from the table (when the window is built).
   void showAll();
+  // Once the window is on screen: tells state.notice, if any, as a message over the window,
+  // and forgets it.
+  void tellNotice();
   // Check box n was clicked and is now checked or not: enabled becomes 1 or 0.
   void checkBoxClicked(int n, bool checked);
   // Swatch n got a left click: the chooser opens at its colour (black for a negative one);

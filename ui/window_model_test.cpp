@@ -148,6 +148,20 @@ TEST(WindowControls, FocusFollowsCreationOrderPastHeadings) {
   EXPECT_EQ(order, (std::vector<int>{101, 111, 121, 131, 102, 112, 122, 132, 140, 150}));
 }
 
+// The start's notice (a settings file that will not be saved, say) is told once, over the
+// window; without one nothing is told.
+TEST(WindowModel, TheStartsNoticeIsToldOnce) {
+  ModelOnLog on(logHeader(3) + "1\nz\n");
+  on.model.tellNotice();
+  EXPECT_TRUE(on.view.errors.empty());
+  on.state.notice = "The settings file x.ini cannot be saved: held by another program.";
+  on.model.tellNotice();
+  on.model.tellNotice();
+  EXPECT_EQ(on.view.errors,
+            std::vector<std::string>{
+                "The settings file x.ini cannot be saved: held by another program."});
+}
+
 TEST(WindowModel, CheckBoxesAndSwatchesChangeTheTableAtOnce) {
   ModelOnLog on(logHeader(3) + "1\nz\n");
   on.state.channelTable[2].color = -1;

@@ -1,9 +1,14 @@
-// Files replaced whole through a temporary (atomic_output_file.h), on Windows.
+// Files replaced whole through a temporary (atomic_output_file.h), on Windows: the temporary is
+// marked for deletion from the moment it exists, so that a process ended any way at all
+// (TerminateProcess included) leaves nothing; the mark is taken back and the file renamed
+// through its own handle only at the commit.
 #include "atomic_output_file.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "path_resolution.h"
 #include "windows_files.h"
@@ -13,6 +18,35 @@ namespace quorvel {
 namespace {
 
 std::atomic<unsigned> temporaryCounter{0};
+
+// Marks the open file for deletion when its last handle closes, or takes the mark back.
+bool markForDeletion(HANDLE handle, bool deleted) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = deleted ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Gives the open file the name target (replacing a file there) through its handle, which
+// must have DELETE access: the file renamed is the one written, whatever its name meanwhile.
+bool renameOpenFile(HANDLE handle, const std::wstring& target) {
+  const size_t nameBytes = target.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(rename->FileName, target.c_str(), nameBytes);
+  return ::SetFileInformationByHandle(handle, FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// Takes the hidden attribute off the open file: the export must not stay hidden.
+bool showOpenFile(HANDLE handle) {
+  FILE_BASIC_INFO basic = {};
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
+}
 
 // Removes the temporaries in folder that a killed program left, whatever their destination.
 // A live writer has its temporary open without delete sharing, so only stale ones can be
@@ -80,6 +114,12 @@ bool AtomicOutputFile::create(const std::string& path, std::string* err, uint32_
     return false;
   }
   handle_ = reinterpret_cast<intptr_t>(handle);
+  // Gone with its last handle, however the process ends, until the commit takes this back.
+  if (!markForDeletion(handle, true)) {
+    setError(err, ::GetLastError());
+    abandon();
+    return false;
+  }
   interruptSlot_ = registerTemporary(handle);
   return true;
 }
@@ -99,27 +139,28 @@ bool AtomicOutputFile::write(const char* data, size_t size, std::string* err) {
 
 bool AtomicOutputFile::commit(std::string* err) {
   // Made first: running out of memory here leaves the temporary to the destructor's abandon().
-  const std::wstring temporary = widen(temporary_);
   const std::wstring target = widen(target_);
-  bool ok = ::FlushFileBuffers(handleOf(handle_)) != 0;
-  if (!ok) setError(err, ::GetLastError());
-  // Forgotten by the interrupt handler before the rename: it must never delete the export.
+  const HANDLE handle = handleOf(handle_);
+  bool ok = ::FlushFileBuffers(handle) != 0;
+  // Forgotten by the interrupt handler before the mark is taken back: it must never delete
+  // the export.
   unregisterTemporary(interruptSlot_);
   interruptSlot_ = -1;
-  ::CloseHandle(handleOf(handle_));
-  handle_ = -1;
-  if (ok) {
-    ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!::MoveFileExW(temporary.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      setError(err, ::GetLastError());
-      ok = false;
-    }
+  ok = ok && showOpenFile(handle) && markForDeletion(handle, false);
+  if (ok && !renameOpenFile(handle, target)) {
+    ok = false;
+    const DWORD error = ::GetLastError();
+    markForDeletion(handle, true);  // the temporary still goes with its handle
+    setError(err, error);
+  } else if (!ok) {
+    setError(err, ::GetLastError());
   }
   if (!ok) {
     abandon();
     return false;
   }
+  ::CloseHandle(handle);
+  handle_ = -1;
   temporary_.clear();
   return true;
 }

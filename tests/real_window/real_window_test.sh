@@ -384,6 +384,81 @@ else
 fi
 kill "$small_server" 2>/dev/null
 
+# 8b. The display goes away in the middle of Convert (an X server that dies, a lost remote
+#     session): the program ends, and the export it was writing leaves nothing behind.
+mkdir -p "$work/gone"
+make_log "$work/gone/big.csv" 2000000
+exec 6< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>>"$work/xvfb.log")
+gone_server=$!
+if read -r -t 20 gone <&6; then
+  DISPLAY=:$gone "$work/quorvel" "$work/gone/big.csv" >"$work/program.log" 2>&1 &
+  gone_program=$!
+  gone_window=
+  for _ in $(seq 600); do
+    gone_window=$(DISPLAY=:$gone xdotool search --onlyvisible --name '^Quorvel V0\.65$' 2>/dev/null | head -n 1)
+    [ -n "$gone_window" ] && break
+    sleep 0.05
+  done
+  # Convert, from the keyboard: the focus starts on the first check box; Shift+Tab twice
+  # reaches "Convert".
+  DISPLAY=:$gone xdotool windowfocus --sync "$gone_window" >/dev/null 2>&1
+  DISPLAY=:$gone xdotool key --clearmodifiers shift+Tab shift+Tab space
+  writing=
+  for _ in $(seq 400); do
+    if ls -l "/proc/$gone_program/fd" 2>/dev/null | grep -v 'big\.csv' | grep -q -- "-> $work/gone/"; then
+      writing=1
+      break
+    fi
+    sleep 0.025
+  done
+  [ -n "$writing" ] && pass "Convert writes when the display goes away" ||
+    fail "Convert did not start writing before the display went away"
+  kill -9 "$gone_server" 2>/dev/null
+  ended=
+  for _ in $(seq 200); do kill -0 "$gone_program" 2>/dev/null || { ended=1; break; }; sleep 0.05; done
+  if [ -n "$ended" ]; then
+    pass "the program ends when its display goes away"
+  else
+    fail "the program stays without its display"
+    kill -9 "$gone_program" 2>/dev/null
+  fi
+  wait "$gone_program" 2>/dev/null
+  expect_eq "nothing is left beside the log" "big.csv" "$(ls -A "$work/gone" | tr '\n' ' ' | sed 's/ $//')"
+else
+  fail "the Xvfb for a display that goes away did not start"
+  kill "$gone_server" 2>/dev/null
+fi
+rm -rf "$work/gone"
+
+# 8c. A settings file that cannot be read (over 1 MiB): the window opens with the built-in
+#     defaults, and a message over it says so; the file is left as it was.
+head -c 1100000 /dev/zero | tr '\0' 'x' >"$settings"
+before=$(md5sum <"$settings")
+if start "$work/three.csv"; then
+  notice=
+  for _ in $(seq 200); do
+    notice=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1)
+    [ -n "$notice" ] && break
+    sleep 0.05
+  done
+  [ -n "$notice" ] && pass "an unreadable settings file is named in a message over the window" ||
+    fail "no message for an unreadable settings file"
+  if [ -n "$notice" ]; then
+    for _ in 1 2 3; do
+      xdotool windowactivate --sync "$notice" >/dev/null 2>&1
+      xdotool key --clearmodifiers Return
+      for _ in $(seq 40); do
+        xdotool search --onlyvisible --name '^Quorvel$' >/dev/null 2>&1 || break 2
+        sleep 0.05
+      done
+    done
+  fi
+  close_window
+  finish
+  expect_eq "the unreadable settings file is left as it was" "$before" "$(md5sum <"$settings")"
+fi
+rm -f "$settings"
+
 # 9. A log that cannot be read: its message over no window, then, once the user has read it
 #    (Enter), the program ends with status 1, as a script starting it can tell.
 "$work/quorvel" "$work/missing.csv" >"$work/program.log" 2>&1 &

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -259,6 +260,8 @@ void SettingsWindow::runEventLoop() {
   if (closeRequested_) return;
   QEventLoop loop;
   loop_ = &loop;
+  // Over the window once it is on screen, not before it.
+  QTimer::singleShot(0, this, [this] { model_.tellNotice(); });
   loop.exec();
   loop_ = nullptr;
 }

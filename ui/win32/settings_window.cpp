@@ -353,6 +353,8 @@ void SettingsWindow::attachStatusBar() {
 }
 
 void SettingsWindow::runEventLoop() {
+  // Over the window once it is on screen, not before it.
+  ::PostMessageW(window_, kNoticeMessage, 0, 0);
   MSG msg;
   while (!closeRequested_ && ::GetMessageW(&msg, nullptr, 0, 0) > 0) handleMessage(msg);
 }
@@ -402,6 +404,9 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
       return 0;
     case kWakeMessage:
       model_.takeNews();
+      return 0;
+    case kNoticeMessage:
+      model_.tellNotice();
       return 0;
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(l);

@@ -69,6 +69,8 @@ class SettingsWindow : public WindowView {
   bool converting() const { return model_.converting(); }
   // The message that asks the window to take the model's news.
   static constexpr UINT kWakeMessage = WM_APP + 1;
+  // The message that asks the window to tell the start notice (WindowModel::tellNotice).
+  static constexpr UINT kNoticeMessage = WM_APP + 2;
 
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
