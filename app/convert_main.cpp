@@ -17,6 +17,7 @@
 #include "interrupts.h"
 #include "program_environment.h"
 #include "settings_hold.h"
+#include "standard_output.h"
 #include "out_of_memory.h"
 #include "paths.h"
 #include "settings_location.h"
@@ -193,14 +194,9 @@ int convertAll(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, err.c_str(), kProgram);
     return 2;
   }
-  if (options.help) {
-    std::fputs(kConvertUsage, stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("%s %s\n", kProgram, QUORVEL_VERSION);
-    return 0;
-  }
+  if (options.help) return printToStandardOutput(kConvertUsage) ? 0 : 1;
+  if (options.version)
+    return printToStandardOutput(std::string(kProgram) + " " + QUORVEL_VERSION + "\n") ? 0 : 1;
 
   // The settings file is read once and only read: the window may hold it meanwhile.
   SettingsFile settings;

@@ -21,8 +21,8 @@ const char kConvertUsage[] =
     "      --version         show the version\n"
     "\n"
     "Exit status: 0 when every log was converted, 1 when any failed (each failure is reported\n"
-    "as \"quorvel-convert: PATH: REASON\"), 2 for a usage error or an unreadable --settings "
-    "file.\n";
+    "as \"quorvel-convert: PATH: REASON\") or this help could not be written, 2 for a usage\n"
+    "error or a --settings file that cannot be read.\n";
 
 bool parseConvertOptions(const std::vector<std::string>& args, ConvertOptions* options,
                          std::string* err) {

@@ -198,6 +198,17 @@ TEST(ConvertProgram, UsageAndSettingsErrors) {
   EXPECT_EQ(runConvert({}).exitCode, 2);
   EXPECT_EQ(runConvert({"--bogus", "x.csv"}).exitCode, 2);
 
+  // An answer that cannot be written (a full disk, a closed output) is a failure a script sees.
+  for (const char* question : {"--help", "--version"}) {
+    for (const char* where : {">/dev/full", ">&-"}) {
+      SCOPED_TRACE(std::string(question) + " " + where);
+      const std::string command =
+          shellQuoted(kConvert) + " " + question + " " + where + " 2>/dev/null";
+      const int status = std::system(("sh -c " + shellQuoted(command)).c_str());
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    }
+  }
+
   ProgramRun help = runConvert({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: quorvel-convert [OPTIONS] LOG...", 0), 0u);

@@ -13,6 +13,7 @@
 #include "program_flow.h"
 #include "qt_user_interface.h"
 #include "settings_location.h"
+#include "standard_output.h"
 #include "version.h"
 #include "window_options.h"
 
@@ -31,14 +32,9 @@ int runWindowProgram(int argc, char** argv) {
     std::fprintf(stderr, "quorvel: %s\nTry 'quorvel --help'.\n", err.c_str());
     return 2;
   }
-  if (options.help) {
-    std::fputs(quorvel::kWindowUsage, stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("quorvel %s\n", QUORVEL_VERSION);
-    return 0;
-  }
+  if (options.help) return quorvel::printToStandardOutput(quorvel::kWindowUsage) ? 0 : 1;
+  if (options.version)
+    return quorvel::printToStandardOutput(std::string("quorvel ") + QUORVEL_VERSION + "\n") ? 0 : 1;
   if (!quorvel::displayReachable()) {
     std::fputs(kNoDisplay, stderr);
     return 1;

@@ -62,7 +62,8 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
       ui.showError("The settings file " + shownPath + " could not be saved: " + printablePath(err) +
                    ".");
   }
-  return true;
+  // A script that started the window learns whether every export it asked for was written.
+  return !state.convertUnfinished;
 }
 
 }  // namespace quorvel

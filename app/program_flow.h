@@ -14,9 +14,12 @@ class UserInterface;
 // Runs the whole program once on state (freshly created, or with batchLogs (or logPath) set to
 // the logs named on the command line, which skips the file dialog; the first is shown).
 // settingsPath is the settings file beside the program. Cancelling the file dialog ends at
-// once; a save that fails is reported on stderr. Returns false when the log could not be read
-// (reported through ui first) or the window could not be opened (reported on stderr; the
-// settings are then not saved): the program's exit status says so.
+// once; a save that fails is reported on stderr and over the window. Returns false when the
+// log could not be read (reported through ui first), the window could not be opened (reported
+// on stderr; the settings are then not saved), or a Convert did not write every export it was
+// asked for (a log or an export failed, or a close stopped it): the program's exit status
+// says so to a script. A window closed without Convert, or after a Convert that wrote every
+// export, returns true.
 bool runProgram(ProgramState& state, UserInterface& ui, const std::string& settingsPath);
 
 }  // namespace quorvel

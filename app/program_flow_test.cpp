@@ -227,6 +227,54 @@ TEST(ProgramFlow, ConvertExportsAndTheNextLogStartsWithTheChoices) {
   EXPECT_EQ(shown, "Oil - Temp");
 }
 
+// What the window's exit status tells a script: true (status 0) when the window closed without
+// Convert or after a Convert that wrote every export; false (status 1) when a log or an export
+// failed, or a close stopped the Convert.
+TEST(ProgramFlow, TheOutcomeSaysWhetherEveryExportWasWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&, WindowModel&, ScriptedUserInterface&)> inWindow;
+    bool outcome;
+  } cases[] = {
+      {"closed without Convert", [](const TempDir&, WindowModel&, ScriptedUserInterface&) {}, true},
+      {"Convert wrote the export",
+       [](const TempDir&, WindowModel& model, ScriptedUserInterface&) { model.convert(); }, true},
+      {"the export could not be written",
+       [](const TempDir& dir, WindowModel& model, ScriptedUserInterface&) {
+         std::filesystem::create_directory(dir.file("run.dif"));  // a folder in its place
+         model.convert();
+       },
+       false},
+      {"a close stopped Convert",
+       [](const TempDir&, WindowModel& model, ScriptedUserInterface&) {
+         model.convert();
+         model.stopConverting();
+       },
+       false},
+      {"a failed Convert, then one that wrote it",
+       [](const TempDir& dir, WindowModel& model, ScriptedUserInterface& view) {
+         std::filesystem::create_directory(dir.file("run.dif"));
+         model.convert();
+         view.pump.pump(model);
+         std::filesystem::remove(dir.file("run.dif"));
+         model.convert();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir.file("run.csv"), kLog);
+    ScriptedUserInterface ui;
+    ui.logsToChoose = {dir.file("run.csv")};
+    ui.inWindow = [&](WindowModel& model, ScriptedUserInterface& view) {
+      c.inWindow(dir, model, view);
+    };
+    ProgramState state;
+    EXPECT_EQ(runProgram(state, ui, dir.file("quorvel.ini")), c.outcome);
+  }
+}
+
 // The window holds no rows of its log (it counts them), and its Convert writes what
 // quorvel-convert writes for the log with the settings the window then saves.
 TEST(ProgramFlow, TheWindowHoldsNoRowsAndConvertsAsTheConverterDoes) {

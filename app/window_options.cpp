@@ -12,8 +12,10 @@ const char kWindowUsage[] =
     "      --version  show the version\n"
     "      --         what follows are logs, even where a name starts with \"-\"\n"
     "\n"
-    "Exit status: 0 when the window ran, 1 when a log could not be read or there is no\n"
-    "display to show the window on, 2 for a usage error.\n";
+    "Exit status: 0 when the window was closed without \"Convert\" or after a \"Convert\"\n"
+    "that wrote every export; 1 when a log or an export failed, a close stopped \"Convert\",\n"
+    "a log could not be read, there is no display to show the window on, or this help could\n"
+    "not be written; 2 for a usage error.\n";
 
 bool parseWindowOptions(const std::vector<std::string>& args, WindowOptions* options,
                         std::string* err) {

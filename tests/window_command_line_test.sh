@@ -51,4 +51,50 @@ Try 'quorvel --help'."
 # "--" ends the options: "--help" after it is a log, which needs the window.
 check "-- then --help" "" "-- --help" 1 "" "$no_display"
 
+# An answer that cannot be written (a full disk, a closed output) is a failure a script sees.
+for arguments in --help --version; do
+  for where in /dev/full closed; do
+    if [ "$where" = closed ]; then
+      env -u DISPLAY "$quorvel" $arguments >&- 2>/dev/null
+    else
+      env -u DISPLAY "$quorvel" $arguments >"$where" 2>/dev/null
+    fi
+    got=$?
+    if [ "$got" -eq 1 ]; then
+      echo "ok $arguments to $where: status 1"
+    else
+      echo "FAILED $arguments to $where: status $got (want 1)"
+      failures=$((failures + 1))
+    fi
+  done
+done
+
+# A display that takes the connection and never answers (its server stopped: the kernel still
+# accepts the connection): the start gives up within seconds, in the one no-display line.
+if command -v Xvfb >/dev/null; then
+  exec 3< <(exec Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null)
+  stopped=$!
+  if read -r -t 20 number <&3; then
+    kill -STOP "$stopped"
+    started=$(date +%s)
+    check "a display that never answers" "DISPLAY=:$number" "log.csv" 1 "" "$no_display"
+    took=$(($(date +%s) - started))
+    if [ "$took" -le 10 ]; then
+      echo "ok a display that never answers is given up in ${took} s"
+    else
+      echo "FAILED a display that never answers kept the start waiting ${took} s"
+      failures=$((failures + 1))
+    fi
+    kill -CONT "$stopped"
+  else
+    echo "FAILED Xvfb did not start"
+    failures=$((failures + 1))
+  fi
+  kill "$stopped" 2>/dev/null
+  wait "$stopped" 2>/dev/null
+else
+  echo "FAILED Xvfb is missing (make test installs it)"
+  failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] || exit 1

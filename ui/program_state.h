@@ -26,6 +26,9 @@ struct ProgramState {
   std::string settingsPath;
   // Told once the window is up (a settings file that will not be saved, say); empty: nothing.
   std::string notice;
+  // "Convert" was pressed and some log of it is not converted: it failed, or a close stopped
+  // it. Cleared when a Convert ends with every log converted.
+  bool convertUnfinished = false;
 };
 
 // Makes what opening a log found (surveyLogFile: its header, the table with its names, its

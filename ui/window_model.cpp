@@ -87,6 +87,7 @@ void WindowModel::convert() {
   job.showNames = job.logs.size() > 1;
   failures_.clear();
   stopped_ = false;
+  state_.convertUnfinished = true;
   conversion_.start(std::move(job));
 }
 
@@ -132,6 +133,7 @@ void WindowModel::finishConverting() {
     if (!converted_[i] && !reported) failures_.push_back({i, kNotEnoughMemory, false});
   }
   if (failures_.empty()) {
+    state_.convertUnfinished = false;
     // Input stays shut out: the close request ends the loop, whatever else is queued.
     view_.requestClose();
     return;

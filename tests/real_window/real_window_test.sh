@@ -259,7 +259,7 @@ click 140 155  # Convert
 sleep 0.1
 close_window
 finish
-expect_eq "a close during Convert ends with 0" 0 "$status"
+expect_eq "a close during Convert ends with 1 (not every export was written)" 1 "$status"
 expect_eq "the export being written when closed keeps its earlier content" "earlier export" \
   "$(head -c 20 "$work/huge.dif")"
 leftovers=$(find "$work" -maxdepth 1 -name '.quorvel-*')
