@@ -14,6 +14,7 @@ if field is None or convert is None:
 print("at the start:", field.name)
 heard = []
 def changed(event):
+    # As Orca does: the event says only that the name changed; the name is asked for.
     try:
         if event.source.getRoleName() == "label":
             heard.append(event.source.name)

@@ -135,6 +135,11 @@ pixel() {  # x y, in the client area: the colour as #RRGGBB
     awk 'NR == 2 { print $3 }'
 }
 
+# A checksum of the pixels of a part of the client area as it is on the screen.
+region() {  # x y width height
+  import -window root -crop "$3x$4+$((left + $1))+$((top + $2))" -depth 8 rgb:- 2>/dev/null | md5sum
+}
+
 make_log "$work/three.csv" 10
 
 # 1. The window: framed by the window manager, centred by its outer size, without minimise or
@@ -148,6 +153,14 @@ expect_eq "client size" "370x370" "$(xwininfo -id "$window" | awk -F: '/Width/ {
 [ "$ft" -gt 0 ] && pass "the window manager framed the window" || fail "no frame: $fl $fr $ft $fb"
 expect_eq "centred by the outer size (left)" $(((width - outer_w) / 2)) $((left - fl))
 expect_eq "centred by the outer size (top)" $(((height - outer_h) / 2)) $((top - ft))
+# The keyboard focus is seen from the first picture: the first check box looks on open as it
+# looks when Tab and Shift+Tab have brought the focus back to it.
+on_open=$(region 21 36 28 28)
+xdotool key --clearmodifiers Tab
+sleep 0.2
+xdotool key --clearmodifiers shift+Tab
+sleep 0.3
+expect_eq "the focus mark is seen on open" "$(region 21 36 28 28)" "$on_open"
 # What the window manager itself allows (not only what the program's hints ask for). Openbox
 # keeps minimising for every window that may appear in a task bar, whatever its hints: only a
 # utility window (a palette, which leaves the task bar) loses it there.
@@ -329,7 +342,9 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
     fail "the bar did not move for a screen reader (${values:-0} values in ${reads:-0} reads)"
   # A batch: the status bar's name field says what it holds, and a screen reader is told each
   # log's turn as the field's name changes.
-  for name in "run 1" "run 2" "run 3"; do make_log "$work/$name.csv" 200000; rm -f "$work/$name.dif"; done
+  # Long enough that each turn lasts well beyond the moment a screen reader takes to ask the
+  # field its name (the event says only that it changed, as it does for Orca).
+  for name in "run 1" "run 2" "run 3"; do make_log "$work/$name.csv" 1500000; rm -f "$work/$name.dif"; done
   dbus-run-session -- bash "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" \
     accessible_status.py "run 1.csv (+2 more)" -- "$work/run 1.csv" "$work/run 2.csv" \
     "$work/run 3.csv" >"$work/status.txt" 2>/dev/null

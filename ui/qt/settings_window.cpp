@@ -231,6 +231,19 @@ QWidget* SettingsWindow::control(int identifier) const {
   return findChild<QWidget*>(controlName(identifier));
 }
 
+bool SettingsWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // On the first activation the focus mark is drawn as if the keyboard had brought the focus
+  // there, so a keyboard user sees at once where they are: styles draw it only once a key has
+  // moved the focus, and an activation's focus counts as none.
+  if (event->type() == QEvent::WindowActivate && !activatedBefore_) {
+    activatedBefore_ = true;
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget* focused = focusWidget()) focused->update();
+  }
+  return handled;
+}
+
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
   // From "Convert" on, input made meanwhile (queued while the export ran) reaches no handler.
   if (model_.inputClosed() && isUserInput(event->type()) && watched->isWidgetType() &&

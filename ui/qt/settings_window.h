@@ -68,6 +68,7 @@ class SettingsWindow : public QWidget, public WindowView {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void centre(QScreen* screen);
@@ -82,6 +83,7 @@ class SettingsWindow : public QWidget, public WindowView {
   ColorSwatch* swatches_[kChannelTableSize] = {};
   QEventLoop* loop_ = nullptr;
   bool closeRequested_ = false;
+  bool activatedBefore_ = false;  // the first activation has shown the focus mark
 };
 
 }  // namespace quorvel
