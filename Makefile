@@ -29,7 +29,7 @@ TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time b
 # A decimal-comma locale, so a test can prove numbers are written without regard to the locale.
 TEST_LOCALE := de_DE.UTF-8
 
-.PHONY: setup setup-test configure build run test check format format-check lint build-windows \
+.PHONY: setup setup-test configure build programs run test check format format-check lint build-windows \
         test-windows package \
         package-windows release bench fuzz fuzz-run clean
 # The one version, as CMakeLists.txt's project() names it.
@@ -62,8 +62,18 @@ configure: setup
 build: configure
 	@cmake --build --preset release -j$(JOBS)
 
-run: build
-	./$(BUILD)/quorvel
+# The programs only (the tests and benchmarks are built by make test, make check and make
+# bench), then the window: on LOG when given (make run LOG=path), else with its file dialog in
+# examples/, where the sample log is one Enter away.
+programs: configure
+	@cmake --build --preset release -j$(JOBS) --target quorvel quorvel-convert
+
+run: programs
+ifeq ($(LOG),)
+	cd examples && ../$(BUILD)/quorvel
+else
+	./$(BUILD)/quorvel "$(LOG)"
+endif
 
 # The whole suite twice: as built, and built with AddressSanitizer and UBSan; the core's tests
 # and the converter's threads with ThreadSanitizer (clang, with its thread-safety analysis);

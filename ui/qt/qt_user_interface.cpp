@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include "color.h"
+#include "log_dialog.h"
 #include "plain_text.h"
 #include "settings_window.h"
 
@@ -27,15 +28,10 @@ QtUserInterface::QtUserInterface() {
 QtUserInterface::~QtUserInterface() = default;
 
 std::vector<std::string> QtUserInterface::chooseLogs() {
-  QFileDialog dialog(nullptr, QString::fromUtf8(kChooseLogTitle));
-  // One log or several selected together.
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  if (dialog.exec() != QDialog::Accepted) return {};
+  const auto dialog = makeLogDialog();
+  if (dialog->exec() != QDialog::Accepted) return {};
   std::vector<std::string> logs;
-  for (const QString& file : dialog.selectedFiles()) logs.push_back(file.toStdString());
+  for (const QString& file : dialog->selectedFiles()) logs.push_back(file.toStdString());
   return logs;
 }
 

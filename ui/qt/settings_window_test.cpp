@@ -23,6 +23,7 @@
 #include "conversion.h"
 #include "paths.h"
 #include "file_identity.h"
+#include "log_dialog.h"
 #include "plain_text.h"
 #include "../tests/fake_dialogs.h"
 #include "../tests/test_support.h"
@@ -88,6 +89,24 @@ class SettingsWindowTest : public QObject {
   }
 
  private slots:
+  // The log dialog offers the logs first and everything beside them, and a name typed without
+  // its extension ("run 1") finds the log, as the filter shows it.
+  void theLogDialogTakesANameTypedWithoutItsExtension() {
+    TempDir dir;
+    for (const char* name : {"run 1.csv", "run 2.csv", "notes.txt"}) writeFile(dir.file(name), "x");
+    const auto dialog = makeLogDialog();
+    QCOMPARE(dialog->nameFilters(),
+             (QStringList{QStringLiteral("ZT-2 logs (*.csv)"), QStringLiteral("All files (*)")}));
+    dialog->setDirectory(QString::fromStdString(dir.path()));
+    dialog->show();
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    QTest::keyClicks(name, QStringLiteral("run 1"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(dialog->selectedFiles(), QStringList{QString::fromStdString(dir.file("run 1.csv"))});
+  }
+
   // Names are data: a log named like markup, an escape sequence, a line break, an ampersand or
   // a right-to-left override is shown as the text it is in the status bar, its tooltip and a
   // message box, never as a heading, a link or a mnemonic.
