@@ -1,6 +1,7 @@
 // The file dialog that asks for the logs (log_dialog.h).
 #include "log_dialog.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QTreeView>
 
@@ -8,8 +9,8 @@
 
 namespace quorvel {
 
-std::unique_ptr<QFileDialog> makeLogDialog() {
-  auto dialog = std::make_unique<QFileDialog>(nullptr, QString::fromUtf8(kChooseLogTitle));
+std::unique_ptr<QFileDialog> makeLogDialog(const QString& folder) {
+  auto dialog = std::make_unique<QFileDialog>(nullptr, QString::fromUtf8(kChooseLogTitle), folder);
   dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setNameFilters({QStringLiteral("ZT-2 logs (*.csv)"), QStringLiteral("All files (*)")});
@@ -23,6 +24,9 @@ std::unique_ptr<QFileDialog> makeLogDialog() {
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
   }
+  const QStringList logs =
+      QDir(dialog->directory()).entryList({QStringLiteral("*.csv")}, QDir::Files | QDir::Readable);
+  if (logs.size() == 1) dialog->selectFile(logs.front());
   return dialog;
 }
 

@@ -91,20 +91,31 @@ class SettingsWindowTest : public QObject {
  private slots:
   // The log dialog offers the logs first and everything beside them, and a name typed without
   // its extension ("run 1") finds the log, as the filter shows it.
-  void theLogDialogTakesANameTypedWithoutItsExtension() {
+  void theLogDialogFindsTypedNamesAndAFoldersOnlyLog() {
     TempDir dir;
     for (const char* name : {"run 1.csv", "run 2.csv", "notes.txt"}) writeFile(dir.file(name), "x");
-    const auto dialog = makeLogDialog();
+    const auto dialog = makeLogDialog(QString::fromStdString(dir.path()));
     QCOMPARE(dialog->nameFilters(),
              (QStringList{QStringLiteral("ZT-2 logs (*.csv)"), QStringLiteral("All files (*)")}));
-    dialog->setDirectory(QString::fromStdString(dir.path()));
     dialog->show();
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(name);
+    QVERIFY(name->text().isEmpty());  // two logs here: none is chosen for the user
     QTest::keyClicks(name, QStringLiteral("run 1"));
     QTest::keyClick(name, Qt::Key_Return);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(dialog->selectedFiles(), QStringList{QString::fromStdString(dir.file("run 1.csv"))});
+
+    // The only log of a folder (the sample's, say) is one Enter away.
+    TempDir sample;
+    writeFile(sample.file("track_day.csv"), "x");
+    writeFile(sample.file("README.txt"), "x");
+    const auto one = makeLogDialog(QString::fromStdString(sample.path()));
+    one->show();
+    QTest::keyClick(one->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+    QCOMPARE(one->result(), int(QDialog::Accepted));
+    QCOMPARE(one->selectedFiles(),
+             QStringList{QString::fromStdString(sample.file("track_day.csv"))});
   }
 
   // Names are data: a log named like markup, an escape sequence, a line break, an ampersand or
