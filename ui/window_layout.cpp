@@ -65,6 +65,11 @@ bool decodeControlId(int id, ControlKind* kind, int* channel) {
   }
 }
 
+std::string controlText(const ControlSpec& control) {
+  if (control.kind == ControlKind::kButton) return "&" + control.caption;
+  return control.caption;
+}
+
 std::string accessibleName(const ControlSpec& control) {
   if (control.channel == 0) return control.caption;
   const std::string channel = "Channel " + std::to_string(control.channel);

@@ -64,6 +64,11 @@ inline constexpr int kSwatchSide = 20;
 // buttons). False for an identifier that is no control of the window.
 bool decodeControlId(int id, ControlKind* kind, int* channel);
 
+// The text a control is created with: its caption, and for "Convert" and "Reset" the
+// platform's mark ("&Convert") that makes Alt with the caption's first letter press them (Alt+C,
+// Alt+R); both toolkits show "Convert" and "Reset", underlining the letter as their style does.
+std::string controlText(const ControlSpec& control);
+
 // What a screen reader says for a control: a name ("Channel 3 in use", "Convert") and, where it
 // helps, a description (a swatch's colour in words). Names are never shown.
 std::string accessibleName(const ControlSpec& control);

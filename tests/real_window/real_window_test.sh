@@ -414,10 +414,9 @@ if read -r -t 20 gone <&6; then
     [ -n "$gone_window" ] && break
     sleep 0.05
   done
-  # Convert, from the keyboard: the focus starts on the first check box; Shift+Tab twice
-  # reaches "Convert".
+  # Convert, from the keyboard: Alt+C.
   DISPLAY=:$gone xdotool windowfocus --sync "$gone_window" >/dev/null 2>&1
-  DISPLAY=:$gone xdotool key --clearmodifiers shift+Tab shift+Tab space
+  DISPLAY=:$gone xdotool key --clearmodifiers alt+c
   writing=
   for _ in $(seq 400); do
     if ls -l "/proc/$gone_program/fd" 2>/dev/null | grep -v 'big\.csv' | grep -q -- "-> $work/gone/"; then

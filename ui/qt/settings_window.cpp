@@ -149,7 +149,8 @@ bool SettingsWindow::build() {
         widget = swatches_[n];
         break;
       case ControlKind::kButton: {
-        auto* button = new QPushButton(fromUtf8(entry.caption), this);
+        // Alt+C and Alt+R press them: the mark in the text makes their shortcuts.
+        auto* button = new QPushButton(fromUtf8(controlText(entry)), this);
         // Enter and Return press the focused button, as Space does.
         button->setAutoDefault(true);
         if (entry.id == kConvertId)

@@ -183,8 +183,9 @@ class SettingsWindowTest : public QObject {
     for (int n = 1; n <= 9; ++n) QCOMPARE(window.control(100 + n) != nullptr, n <= rows);
     QVERIFY(window.control(110) == nullptr && window.control(120) == nullptr);
     QCOMPARE(geometryOf(window, 140), QRect(70, buttonY, 150, 30));
-    QCOMPARE(static_cast<QPushButton*>(window.control(140))->text(), QString("Convert"));
-    QCOMPARE(static_cast<QPushButton*>(window.control(150))->text(), QString("Reset"));
+    // "Convert" and "Reset", with the mark that makes Alt+C and Alt+R press them.
+    QCOMPARE(static_cast<QPushButton*>(window.control(140))->text(), QString("&Convert"));
+    QCOMPARE(static_cast<QPushButton*>(window.control(150))->text(), QString("&Reset"));
   }
 
   void tabFollowsCreationOrderAndWraps() {
@@ -316,14 +317,27 @@ class SettingsWindowTest : public QObject {
   }
 
   // The wiring of "Reset": the button reaches the model (whose rules window_model_test
-  // checks), and every widget then shows the table again.
+  // checks), and every widget then shows the table again; a click and Alt+R alike.
+  void resetButtonShowsTheTableAgain_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("a click") << false;
+    QTest::newRow("Alt+R") << true;
+  }
   void resetButtonShowsTheTableAgain() {
+    QFETCH(bool, byKey);
     WindowOnLog on(logHeader(4) + "1\nz\n");
     auto& [dir, state, dialogs, window] = on;
     state.channelTable[3] = {0, 42, "stored name", "", "stored", "", ""};
     QVERIFY(window.build());
     static_cast<QLineEdit*>(window.control(nameFieldId(3)))->setText("typed");
-    QTest::mouseClick(window.control(kResetId), Qt::LeftButton);
+    if (byKey) {
+      window.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&window));
+      QTest::keyClick(&window, Qt::Key_R, Qt::AltModifier);
+      QTRY_COMPARE(state.channelTable[3].enabled, 1);
+    } else {
+      QTest::mouseClick(window.control(kResetId), Qt::LeftButton);
+    }
     QCOMPARE(state.channelTable[3].enabled, 1);
     QVERIFY(static_cast<QCheckBox*>(window.control(checkBoxId(3)))->isChecked());
     QCOMPARE(static_cast<QLineEdit*>(window.control(nameFieldId(3)))->text(), QString("C3"));

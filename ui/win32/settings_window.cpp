@@ -251,7 +251,7 @@ void SettingsWindow::createControls() {
         break;
     }
     HWND created = ::CreateWindowExW(
-        exStyle, className, widen(entry.caption).c_str(), style, 0, 0, 0, 0, window_,
+        exStyle, className, widen(controlText(entry)).c_str(), style, 0, 0, 0, 0, window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
     // Names and units of any length: an edit cut at its default 32,767 characters would cut
     // what the export writes (0: the largest limit there is).

@@ -255,6 +255,35 @@ void pressKey(SettingsWindow& window, WPARAM key) {
   }
 }
 
+// Alt with a letter, as the keyboard sends it while the window has the focus: the key down
+// with Alt held (which TranslateMessage turns into WM_SYSCHAR, pumped through the window), and
+// the key up.
+void pressAlt(SettingsWindow& window, char letter) {
+  MSG down = {::GetFocus(), WM_SYSKEYDOWN, static_cast<WPARAM>(letter), 0x20000001, 0, {}};
+  window.handleMessage(down);
+  pump(window);
+  MSG up = {::GetFocus(), WM_SYSKEYUP, static_cast<WPARAM>(letter), 0xE0000001, 0, {}};
+  window.handleMessage(up);
+  pump(window);
+}
+
+// Alt+R presses "Reset" and Alt+C "Convert", from wherever the focus is, as the buttons'
+// marked letters say.
+TEST(Win32Window, AltRAndAltCPressTheButtons) {
+  WindowOnLog on(logHeader(4, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  ::SetForegroundWindow(on.window.window());
+  ::SetFocus(on.window.control(unitFieldId(2)));
+  on.state.channelTable[3].enabled = 0;
+  pressAlt(on.window, 'R');
+  EXPECT_EQ(on.state.channelTable[3].enabled, 1);
+  EXPECT_FALSE(on.window.closeRequested());
+  pressAlt(on.window, 'C');
+  pump(on.window);
+  EXPECT_TRUE(on.window.closeRequested());
+  EXPECT_TRUE(std::filesystem::exists(on.dir.file("log.dif")));
+}
+
 // The swatch by keyboard: Tab reaches it after the row's unit, Space and Enter open the
 // chooser, the focus stays on it, and its focus shows as a frame black outside and white
 // inside, on any colour.
