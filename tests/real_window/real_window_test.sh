@@ -280,6 +280,17 @@ leftovers=$(find "$work" -maxdepth 1 -name '.quorvel-*')
 [ -s "$settings" ] && pass "the settings were saved on that close" || fail "no settings after that close"
 rm -f "$work/huge.csv" "$work/huge.dif"
 
+# 4c. The window destroyed by another client (xdotool windowclose, a session manager): the
+#     program ends as on a close, the settings saved, instead of running on with nothing shown.
+rm -f "$settings"
+if start "$work/three.csv"; then
+  xdotool windowclose "$window" >/dev/null 2>&1
+  finish
+  expect_eq "a window destroyed from outside ends the program with 0" 0 "$status"
+  [ -s "$settings" ] && pass "the settings were saved when the window was destroyed" ||
+    fail "no settings after the window was destroyed"
+fi
+
 # 5. Qt keeps no dialog state of its own: nothing beyond the export and the settings file.
 found=$(find "$HOME" -name 'QtProject.conf' 2>/dev/null)
 [ -z "$found" ] && pass "no QtProject.conf" || fail "Qt wrote $found"

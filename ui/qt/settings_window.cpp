@@ -172,6 +172,13 @@ bool SettingsWindow::build() {
 
   QCoreApplication::instance()->installEventFilter(this);
   show();
+  // Destroyed by another client: ended as a close ends it (a Convert stopped, the settings
+  // saved by the flow), instead of a program left running with nothing on the screen.
+  destroyedWatch_ = std::make_unique<DestroyedWindowWatch>(winId(), [this] {
+    model_.stopConverting();
+    closeRequested_ = true;
+    if (loop_) loop_->quit();
+  });
   // A window manager adds the frame only once the window is mapped: wait for that (no user
   // input is handled meanwhile), so the window is centred by its real outer size.
   QElapsedTimer waited;

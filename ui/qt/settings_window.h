@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <memory>
+
+#include "destroyed_window_watch.h"
 #include "program_state.h"
 #include "status_bar.h"
 #include "window_model.h"
@@ -84,6 +87,7 @@ class SettingsWindow : public QWidget, public WindowView {
   QEventLoop* loop_ = nullptr;
   bool closeRequested_ = false;
   bool activatedBefore_ = false;  // the first activation has shown the focus mark
+  std::unique_ptr<DestroyedWindowWatch> destroyedWatch_;
 };
 
 }  // namespace quorvel
