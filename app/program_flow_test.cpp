@@ -34,7 +34,7 @@ class ScriptedUserInterface : public UserInterface, public WindowView {
   bool closeRequested = false;
 
   std::vector<std::string> chooseLogs() override { return logsToChoose; }
-  int32_t chooseColor(int32_t) override { return colorToChoose; }
+  int32_t chooseColor(int32_t, const std::string&) override { return colorToChoose; }
   void showError(const std::string& text) override { errors.push_back(text); }
   bool windowOpens = true;
   bool runWindow(ProgramState& state) override {

@@ -22,8 +22,10 @@ class FakeDialogs : public QtUserInterface {
     if (!logsToChoose.empty()) return logsToChoose;
     return logToChoose.empty() ? std::vector<std::string>{} : std::vector<std::string>{logToChoose};
   }
-  int32_t chooseColor(int32_t initial) override {
+  std::vector<std::string> colourTitles;  // each chooser's title
+  int32_t chooseColor(int32_t initial, const std::string& title) override {
     colorsOpenedAt.push_back(initial);
+    colourTitles.push_back(title);
     return colorToChoose;
   }
   void showError(const std::string& text) override { errors.push_back(text); }

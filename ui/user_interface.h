@@ -17,9 +17,10 @@ class UserInterface {
   // Asks for the logs to convert ("Choose a ZT-2 CSV file"): one, or several selected
   // together, in the order the dialog gives them. Empty when cancelled.
   virtual std::vector<std::string> chooseLogs() = 0;
-  // The colour chooser, modal over the settings window, opened at initial (0x00BBGGRR): the
-  // chosen colour, or -1 when the user cancels.
-  virtual int32_t chooseColor(int32_t initial) = 0;
+  // The colour chooser, modal over the settings window, titled title (whose colour it is:
+  // "Channel 3 colour"), opened at initial (0x00BBGGRR): the chosen colour, or -1 when the user
+  // cancels.
+  virtual int32_t chooseColor(int32_t initial, const std::string& title) = 0;
   // Tells the user that something failed (over the settings window while it is open).
   virtual void showError(const std::string& text) = 0;
   // Builds the settings window for state and handles its events until the close request. The

@@ -1,5 +1,6 @@
 #include "window_layout.h"
 
+#include "colour_name.h"
 #include "version.h"
 
 namespace quorvel {
@@ -87,10 +88,10 @@ std::string accessibleName(const ControlSpec& control) {
 
 std::string accessibleDescription(const ControlSpec& control, const ChannelSettings& channel) {
   if (control.kind != ControlKind::kSwatch) return {};
-  // 0x00BBGGRR: red in the lowest byte.
+  // The nearest common colour's name, then the exact values; 0x00BBGGRR: red in the lowest byte.
   const auto color = static_cast<uint32_t>(channel.color);
-  return "red " + std::to_string(color & 0xFF) + ", green " + std::to_string((color >> 8) & 0xFF) +
-         ", blue " + std::to_string((color >> 16) & 0xFF);
+  return nearestColourName(channel.color) + ", red " + std::to_string(color & 0xFF) + ", green " +
+         std::to_string((color >> 8) & 0xFF) + ", blue " + std::to_string((color >> 16) & 0xFF);
 }
 
 }  // namespace quorvel

@@ -46,7 +46,8 @@ void WindowModel::checkBoxClicked(int n, bool checked) {
 void WindowModel::swatchClicked(int n) {
   if (inputClosed_ || n < 1 || n > channelRows()) return;
   const int32_t current = state_.channelTable[n].color;
-  const int32_t chosen = view_.chooseColor(current < 0 ? 0 : current);
+  const int32_t chosen =
+      view_.chooseColor(current < 0 ? 0 : current, "Channel " + std::to_string(n) + " colour");
   if (chosen < 0) return;
   state_.channelTable[n].color = chosen;
   view_.showSwatch(n, chosen);

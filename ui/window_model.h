@@ -26,8 +26,9 @@ class WindowView {
   virtual void showChannel(int n, const ChannelSettings& channel) = 0;
   // Shows a new swatch picture of color (0x00BBGGRR) for channel n.
   virtual void showSwatch(int n, int32_t color) = 0;
-  // The colour chooser, modal, opened at initial: the chosen colour, or -1 when cancelled.
-  virtual int32_t chooseColor(int32_t initial) = 0;
+  // The colour chooser, modal, titled title (the swatch's name, "Channel 3 colour"), opened at
+  // initial: the chosen colour, or -1 when cancelled.
+  virtual int32_t chooseColor(int32_t initial, const std::string& title) = 0;
   // Shows the export's progress (rows written).
   virtual void setProgress(int32_t rows) = 0;
   // Shows text in the status bar's name field, with logPath, the log it is about, as its

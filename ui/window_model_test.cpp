@@ -1,5 +1,6 @@
 // The settings window's rules without any toolkit: its control table and what each action
 // does, through a view that records what it is asked to do.
+#include "colour_name.h"
 #include "window_model.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,10 @@ class RecordingView : public WindowView {
     swatches[n] = channel.color;
   }
   void showSwatch(int n, int32_t color) override { swatches[n] = color; }
-  int32_t chooseColor(int32_t initial) override {
+  std::vector<std::string> chooserTitles;  // each chooser's title
+  int32_t chooseColor(int32_t initial, const std::string& title) override {
     choosersOpenedAt.push_back(initial);
+    chooserTitles.push_back(title);
     return colorToChoose;
   }
   void setProgress(int32_t rows) override { progress.push_back(rows); }
@@ -162,6 +165,22 @@ TEST(WindowModel, TheStartsNoticeIsToldOnce) {
                 "The settings file x.ini cannot be saved: held by another program."});
 }
 
+// A swatch's colour in words: the nearest common name, for the defaults' colours and the
+// corners of the colour cube, and for colours between names.
+TEST(ColourNames, TheNearestCommonName) {
+  const struct {
+    int32_t color;  // 0x00BBGGRR
+    const char* name;
+  } cases[] = {
+      {0xDC00DB, "magenta"},  // the first channel's default: red 219, green 0, blue 220
+      {0x000000, "black"},      {0xFFFFFF, "white"},  {0x0000FF, "red"},  {0x00FF00, "green"},
+      {0xFF0000, "blue"},       {0x00FFFF, "yellow"}, {0xFFFF00, "cyan"}, {0x00A5FF, "orange"},
+      {0x0A0AC8, "firebrick"},  {0x1E1E1E, "black"},  {0xBEBEBE, "gray"}, {0xE16941, "royal blue"},
+      {0xE06A40, "royal blue"},  // between names: the nearest
+  };
+  for (const auto& c : cases) EXPECT_EQ(nearestColourName(c.color), c.name) << std::hex << c.color;
+}
+
 TEST(WindowModel, CheckBoxesAndSwatchesChangeTheTableAtOnce) {
   ModelOnLog on(logHeader(3) + "1\nz\n");
   on.state.channelTable[2].color = -1;
@@ -181,6 +200,9 @@ TEST(WindowModel, CheckBoxesAndSwatchesChangeTheTableAtOnce) {
   EXPECT_EQ(on.view.choosersOpenedAt.back(), 0);
   on.model.swatchClicked(9);  // no such row: nothing
   EXPECT_EQ(on.view.choosersOpenedAt.size(), 3u);
+  // Each chooser says whose colour it is.
+  EXPECT_EQ(on.view.chooserTitles,
+            (std::vector<std::string>{"Channel 1 colour", "Channel 1 colour", "Channel 2 colour"}));
 }
 
 TEST(WindowModel, ResetGivesDefaultsAndHeaderNamesBack) {
@@ -325,7 +347,7 @@ TEST(WindowControls, EveryControlHasItsOwnAccessibleName) {
   ChannelSettings channel;
   channel.color = 0x00DC00DB;  // 0x00BBGGRR
   ControlSpec swatch{swatchId(2), ControlKind::kSwatch, 0, 0, 20, 20, "", 2};
-  EXPECT_EQ(accessibleDescription(swatch, channel), "red 219, green 0, blue 220");
+  EXPECT_EQ(accessibleDescription(swatch, channel), "magenta, red 219, green 0, blue 220");
   ControlSpec box{checkBoxId(2), ControlKind::kCheckBox, 0, 0, 20, 20, "", 2};
   EXPECT_EQ(accessibleDescription(box, channel), "");
 }

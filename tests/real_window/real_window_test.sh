@@ -314,7 +314,7 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   # Role names as AT-SPI gives them; newer releases say "button" for "push button", and Qt 6.8
   # presents the top level through its window ("filler") where Qt 6.4 gives the dialog.
   for line in "(dialog|filler): 'Quorvel V0.65'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
-      "text: 'Channel 2 unit'" "(push button|button): 'Channel 1 colour' \\(red 219, green 0, blue 220\\)" \
+      "text: 'Channel 2 unit'" "(push button|button): 'Channel 1 colour' \\(magenta, red 219, green 0, blue 220\\)" \
       "(push button|button): 'Convert'" "(push button|button): 'Reset'" "label: 'three.csv'" \
       "progress bar: 'Export progress'"; do
     grep -qE "^ *$line" "$work/accessible.txt" && pass "a screen reader hears $line" ||

@@ -35,12 +35,12 @@ std::vector<std::string> QtUserInterface::chooseLogs() {
   return logs;
 }
 
-int32_t QtUserInterface::chooseColor(int32_t initial) {
+int32_t QtUserInterface::chooseColor(int32_t initial, const std::string& title) {
   // The first custom colour shows the colour the chooser opens at; the others stay as the
   // user defined them for as long as the program runs.
   QColor start = toQColor(initial);
   QColorDialog::setCustomColor(0, start);
-  QColor chosen = QColorDialog::getColor(start, window_.get());
+  QColor chosen = QColorDialog::getColor(start, window_.get(), QString::fromStdString(title));
   return chosen.isValid() ? fromQColor(chosen) : -1;
 }
 

@@ -17,7 +17,7 @@ class QtUserInterface : public UserInterface {
   ~QtUserInterface() override;
 
   std::vector<std::string> chooseLogs() override;
-  int32_t chooseColor(int32_t initial) override;
+  int32_t chooseColor(int32_t initial, const std::string& title) override;
   void showError(const std::string& text) override;
   bool runWindow(ProgramState& state) override;
 
@@ -32,7 +32,7 @@ class QtUserInterface : public UserInterface {
 class SilentQtUserInterface : public QtUserInterface {
  public:
   std::vector<std::string> chooseLogs() override { return {}; }
-  int32_t chooseColor(int32_t) override { return -1; }
+  int32_t chooseColor(int32_t, const std::string&) override { return -1; }
   void showError(const std::string&) override {}
 };
 

@@ -220,7 +220,9 @@ void SettingsWindow::showSwatch(int n, int32_t color) {
   swatches_[n]->setAccessibleDescription(fromUtf8(quorvel::accessibleDescription(swatch, shown)));
 }
 
-int32_t SettingsWindow::chooseColor(int32_t initial) { return ui_.chooseColor(initial); }
+int32_t SettingsWindow::chooseColor(int32_t initial, const std::string& title) {
+  return ui_.chooseColor(initial, title);
+}
 
 void SettingsWindow::setProgress(int32_t rows) { statusBar_.setProgress(rows); }
 

@@ -306,7 +306,7 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(accessible->role(), QAccessible::Button);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Channel 2 colour"));
     QCOMPARE(accessible->text(QAccessible::Description),
-             QStringLiteral("red 255, green 255, blue 255"));
+             QStringLiteral("white, red 255, green 255, blue 255"));
     QVERIFY(accessible->state().focusable);
     QAccessibleActionInterface* actions = accessible->actionInterface();
     QVERIFY(actions);
@@ -610,12 +610,14 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(on.window.control(checkBoxId(3))->accessibleName(),
              QStringLiteral("Channel 3 in use"));
     QCOMPARE(on.window.control(swatchId(1))->accessibleDescription(),
-             QStringLiteral("red 219, green 0, blue 220"));
+             QStringLiteral("magenta, red 219, green 0, blue 220"));
     on.dialogs.colorToChoose = 0x0000FF;  // red
     postClick(on.window.control(swatchId(1)));
     QCoreApplication::processEvents();
     QCOMPARE(on.window.control(swatchId(1))->accessibleDescription(),
-             QStringLiteral("red 255, green 0, blue 0"));
+             QStringLiteral("red, red 255, green 0, blue 0"));
+    // The chooser said whose colour it was.
+    QCOMPARE(on.dialogs.colourTitles, std::vector<std::string>{"Channel 1 colour"});
     auto* field = on.window.findChild<QWidget*>(QStringLiteral("statusField0"));
     QVERIFY(field);
     // The name field is named by what it shows, the log's path its description.

@@ -505,7 +505,9 @@ void SettingsWindow::showSwatch(int n, int32_t color) {
   describeSwatch(annotations, swatch, n, color);
 }
 
-int32_t SettingsWindow::chooseColor(int32_t initial) { return ui_.chooseColor(initial); }
+int32_t SettingsWindow::chooseColor(int32_t initial, const std::string& title) {
+  return ui_.chooseColor(initial, title);
+}
 
 void SettingsWindow::showStatusName(const std::string& text, const std::string& logPath) {
   const bool changed = text != statusName_;

@@ -53,7 +53,7 @@ class SettingsWindow : public WindowView {
   std::string editText(int id) override;
   void showChannel(int n, const ChannelSettings& channel) override;
   void showSwatch(int n, int32_t color) override;
-  int32_t chooseColor(int32_t initial) override;
+  int32_t chooseColor(int32_t initial, const std::string& title) override;
   void setProgress(int32_t rows) override;
   void showStatus(const std::string& text, const std::string& logPath,
                   int32_t progressMaximum) override;

@@ -41,8 +41,10 @@ class ScriptedUserInterface : public Win32UserInterface {
   std::vector<std::string> chooseLogs() override {
     return logToChoose.empty() ? std::vector<std::string>{} : std::vector<std::string>{logToChoose};
   }
-  int32_t chooseColor(int32_t initial) override {
+  std::vector<std::string> chooserTitles;  // each chooser's title
+  int32_t chooseColor(int32_t initial, const std::string& title) override {
     choosersOpenedAt.push_back(initial);
+    chooserTitles.push_back(title);
     return colorToChoose;
   }
   void showError(const std::string& text) override { errors.push_back(text); }

@@ -66,14 +66,31 @@ std::vector<std::string> splitChosenFiles(const std::wstring& buffer) {
   return logs;
 }
 
-int32_t Win32UserInterface::chooseColor(int32_t initial) {
+namespace {
+
+// Titles the colour chooser with whose colour it is (CHOOSECOLORW's lCustData), which its own
+// title ("Color") does not say.
+UINT_PTR CALLBACK titleColourChooser(HWND chooser, UINT message, WPARAM, LPARAM l) {
+  if (message == WM_INITDIALOG) {
+    const auto* dialog = reinterpret_cast<const CHOOSECOLORW*>(l);
+    ::SetWindowTextW(chooser, reinterpret_cast<const wchar_t*>(dialog->lCustData));
+  }
+  return 0;  // the chooser's own handling goes on
+}
+
+}  // namespace
+
+int32_t Win32UserInterface::chooseColor(int32_t initial, const std::string& title) {
   customColors[0] = static_cast<COLORREF>(initial);
+  const std::wstring wideTitle = widen(title);
   CHOOSECOLORW dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = window_ ? window_->window() : nullptr;
   dialog.rgbResult = static_cast<COLORREF>(initial);
   dialog.lpCustColors = customColors;
-  dialog.Flags = CC_RGBINIT;
+  dialog.Flags = CC_RGBINIT | CC_ENABLEHOOK;
+  dialog.lpfnHook = titleColourChooser;
+  dialog.lCustData = reinterpret_cast<LPARAM>(wideTitle.c_str());
   if (!::ChooseColorW(&dialog)) return -1;
   return static_cast<int32_t>(dialog.rgbResult & 0x00FFFFFF);
 }

@@ -21,7 +21,7 @@ class Win32UserInterface : public UserInterface {
   ~Win32UserInterface() override;
 
   std::vector<std::string> chooseLogs() override;
-  int32_t chooseColor(int32_t initial) override;
+  int32_t chooseColor(int32_t initial, const std::string& title) override;
   void showError(const std::string& text) override;
   bool runWindow(ProgramState& state) override;
   // Tells the user something that is not a failure (the usage, the version).
