@@ -1,6 +1,7 @@
 #include "window_layout.h"
 
 #include "colour_name.h"
+#include "one_line.h"
 #include "version.h"
 
 namespace quorvel {
@@ -64,6 +65,12 @@ bool decodeControlId(int id, ControlKind* kind, int* channel) {
       *kind = ControlKind::kSwatch;
       return true;
   }
+}
+
+std::string nameFieldNote(const std::string& typed) {
+  const std::string name = oneLine(typed);
+  const std::string label = deriveLabel(name);
+  return label == name ? std::string() : "exported as " + label;
 }
 
 std::string controlText(const ControlSpec& control) {

@@ -64,6 +64,14 @@ inline constexpr int kSwatchSide = 20;
 // buttons). False for an identifier that is no control of the window.
 bool decodeControlId(int id, ControlKind* kind, int* channel);
 
+// What a name field tells of the text typed into it: "exported as Engine_speed" where the
+// export's column gets another label (a space becomes "_", a "-" goes), else nothing. Its
+// tooltip and its description for a screen reader, in both windows.
+std::string nameFieldNote(const std::string& typed);
+
+// What "Reset" does, as its tooltip and its description for a screen reader.
+inline constexpr char kResetNote[] = "Brings back the built-in settings and the log's own names";
+
 // The text a control is created with: its caption, and for "Convert" and "Reset" the
 // platform's mark ("&Convert") that makes Alt with the caption's first letter press them (Alt+C,
 // Alt+R); both toolkits show "Convert" and "Reset", underlining the letter as their style does.

@@ -165,6 +165,19 @@ TEST(WindowModel, TheStartsNoticeIsToldOnce) {
                 "The settings file x.ini cannot be saved: held by another program."});
 }
 
+// A name field says what the export will call the channel where that is not what was typed.
+TEST(WindowControls, NameFieldsSayWhatTheExportCallsTheChannel) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Lambda", ""},
+      {"", ""},
+      {"Engine speed", "exported as Engine_speed"},
+      {"Oil - Temp", "exported as Oil__Temp"},
+      {"a-b", "exported as ab"},
+      {"two\nlines", "exported as two_lines"},  // a line break typed or pasted is a space
+  };
+  for (const auto& [typed, note] : cases) EXPECT_EQ(nameFieldNote(typed), note) << typed;
+}
+
 // A swatch's colour in words: the nearest common name, for the defaults' colours and the
 // corners of the colour cube, and for colours between names.
 TEST(ColourNames, TheNearestCommonName) {

@@ -135,6 +135,14 @@ bool SettingsWindow::build() {
         // its default 32,767 characters would cut what the export writes.
         edit->setMaxLength(std::numeric_limits<int>::max());
         (entry.id == nameFieldId(n) ? names_ : units_)[n] = edit;
+        if (entry.id == nameFieldId(n)) {
+          // What the export will call the channel, where that differs from the text.
+          connect(edit, &QLineEdit::textChanged, this, [edit](const QString& text) {
+            const QString note = QString::fromStdString(nameFieldNote(text.toStdString()));
+            edit->setToolTip(note.isEmpty() ? QString() : plainToolTip(note));
+            edit->setAccessibleDescription(note);
+          });
+        }
         widget = edit;
         break;
       }
@@ -153,6 +161,10 @@ bool SettingsWindow::build() {
         auto* button = new QPushButton(fromUtf8(controlText(entry)), this);
         // Enter and Return press the focused button, as Space does.
         button->setAutoDefault(true);
+        if (entry.id == kResetId) {
+          button->setToolTip(QString::fromUtf8(kResetNote));
+          button->setAccessibleDescription(QString::fromUtf8(kResetNote));
+        }
         if (entry.id == kConvertId)
           connect(button, &QPushButton::clicked, this, [this] { model_.convert(); });
         else

@@ -318,6 +318,24 @@ class SettingsWindowTest : public QObject {
 
   // The wiring of "Reset": the button reaches the model (whose rules window_model_test
   // checks), and every widget then shows the table again; a click and Alt+R alike.
+  // A name field whose text the export writes otherwise says so, as its tooltip and to a
+  // screen reader, while it is typed; "Reset" says what it brings back.
+  void nameFieldsSayWhatTheExportCallsTheChannel() {
+    WindowOnLog on(logHeader(3) + "1\nz\n");
+    QVERIFY(on.window.build());
+    auto* name = static_cast<QLineEdit*>(on.window.control(nameFieldId(1)));
+    QCOMPARE(name->toolTip(), QString());
+    QCOMPARE(name->accessibleDescription(), QString());
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Engine speed"));
+    QCOMPARE(shownText(name->toolTip()), QStringLiteral("exported as Engine_speed"));
+    QCOMPARE(name->accessibleDescription(), QStringLiteral("exported as Engine_speed"));
+    QTest::mouseClick(on.window.control(kResetId), Qt::LeftButton);
+    QCOMPARE(name->accessibleDescription(), QString());  // the header's name again
+    QCOMPARE(on.window.control(kResetId)->accessibleDescription(),
+             QStringLiteral("Brings back the built-in settings and the log's own names"));
+  }
+
   void resetButtonShowsTheTableAgain_data() {
     QTest::addColumn<bool>("byKey");
     QTest::newRow("a click") << false;

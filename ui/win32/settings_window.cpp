@@ -212,6 +212,7 @@ bool SettingsWindow::build() {
   attachStatusBar();
   layOut();
   nameControls();
+  addNotes();
   ::ShowWindow(window_, SW_SHOWNORMAL);
   ::UpdateWindow(window_);
   // The focus starts on the first control that takes it, as in a dialog.
@@ -324,6 +325,43 @@ void SettingsWindow::nameControls() {
   }
   annotations.set(progress_, PROPID_ACC_NAME, kProgressName);
   // The status bar is named by what it shows (showStatusName).
+}
+
+void SettingsWindow::addNotes() {
+  noteTip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                               nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  auto addTool = [this](HWND control, std::wstring& text) {
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text.data();
+    ::SendMessageW(noteTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  };
+  resetNote_ = widen(kResetNote);
+  addTool(control(kResetId), resetNote_);
+  Annotations annotations;
+  annotations.set(control(kResetId), PROPID_ACC_DESCRIPTION, kResetNote);
+  for (int n = 1; n <= model_.channelRows(); ++n) {
+    addTool(control(nameFieldId(n)), notes_[n]);
+    noteName(n);
+  }
+}
+
+void SettingsWindow::noteName(int n) {
+  if (!noteTip_) return;  // the fields are filled before the notes exist: addNotes notes them
+  const std::string note = nameFieldNote(editText(nameFieldId(n)));
+  notes_[n] = widen(note);
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(control(nameFieldId(n)));
+  tool.lpszText = notes_[n].data();
+  ::SendMessageW(noteTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  Annotations annotations;
+  annotations.set(control(nameFieldId(n)), PROPID_ACC_DESCRIPTION, note);
 }
 
 void SettingsWindow::attachStatusBar() {
@@ -478,6 +516,8 @@ void SettingsWindow::command(int id, int notification) {
     model_.checkBoxClicked(n, ::SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED);
   else if (kind == ControlKind::kSwatch && notification == BN_CLICKED)
     model_.swatchClicked(n);  // a left click, Space or Enter; a double click's second is not
+  else if (kind == ControlKind::kEdit && id == nameFieldId(n) && notification == EN_CHANGE)
+    noteName(n);
 }
 
 std::string SettingsWindow::editText(int id) {

@@ -45,6 +45,9 @@ class SettingsWindow : public WindowView {
   HWND statusBar() const { return statusBar_; }
   // The tooltip that shows the log's full path over the status bar's name field.
   HWND pathTip() const { return pathTip_; }
+  // The tooltip of the name fields and of "Reset" (what the export calls a channel; what Reset
+  // brings back).
+  HWND noteTip() const { return noteTip_; }
   HWND progressBar() const { return progress_; }
   // The DPI the window is laid out for (96 is the table's own size).
   int dpi() const { return dpi_; }
@@ -83,6 +86,10 @@ class SettingsWindow : public WindowView {
   void layOut();
   // Gives every control its name (and description) for screen readers (MSAA).
   void nameControls();
+  // The notes of the name fields and of "Reset": tooltips and descriptions for a screen reader.
+  void addNotes();
+  // Notes what the export will call channel n, from the text in its name field now.
+  void noteName(int n);
   // Shows text about the log at logPath in the status bar's name field (see showStatus).
   void showStatusName(const std::string& text, const std::string& logPath);
 
@@ -93,9 +100,12 @@ class SettingsWindow : public WindowView {
   HWND statusBar_ = nullptr;
   HWND progress_ = nullptr;
   HWND pathTip_ = nullptr;
-  std::wstring pathText_;   // the tooltip's text, which the tooltip keeps a pointer to
-  std::string statusName_;  // what the name field shows
-  std::string statusPath_;  // the log it is about
+  std::wstring pathText_;  // the tooltip's text, which the tooltip keeps a pointer to
+  HWND noteTip_ = nullptr;
+  std::wstring notes_[kChannelTableSize];  // the name fields' notes (the tooltip points at them)
+  std::wstring resetNote_;
+  std::string statusName_;                  // what the name field shows
+  std::string statusPath_;                  // the log it is about
   HWND focusBeforeDeactivation_ = nullptr;  // given back when the window is active again
   SIZE outer_ = {};                         // the window's outer size, kept on small screens
   HFONT font_ = nullptr;

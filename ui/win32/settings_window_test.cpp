@@ -721,6 +721,32 @@ TEST(Win32Window, ControlsHaveNamesForScreenReaders) {
 }
 
 // The full path of the log shows as a tooltip over the status bar's name field.
+// A name field whose text the export writes otherwise says so in its tooltip as it changes;
+// "Reset" says what it brings back.
+TEST(Win32Window, NameFieldsSayWhatTheExportCallsTheChannel) {
+  WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  ASSERT_NE(on.window.noteTip(), nullptr);
+  auto tipOf = [&](HWND control) {
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = on.window.window();
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    wchar_t text[256] = {};
+    tool.lpszText = text;
+    ::SendMessageW(on.window.noteTip(), TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    return narrow(text);
+  };
+  HWND name = on.window.control(nameFieldId(1));
+  EXPECT_EQ(tipOf(name), "");
+  ::SetWindowTextW(name, L"Engine speed");
+  EXPECT_EQ(tipOf(name), "exported as Engine_speed");
+  ::SetWindowTextW(name, L"Lambda");
+  EXPECT_EQ(tipOf(name), "");
+  EXPECT_EQ(tipOf(on.window.control(kResetId)),
+            "Brings back the built-in settings and the log's own names");
+}
+
 TEST(Win32Window, TheFullPathIsTheNameFieldsTooltip) {
   WindowOnLog on(logHeader(2, "\r\n") + "1\r\nz\r\n");
   ASSERT_TRUE(on.window.build());
