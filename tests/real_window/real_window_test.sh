@@ -94,6 +94,17 @@ start() {  # log...
     awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 } END { print x + 0, y + 0 }')
 }
 
+# Waits up to 30 s for a message box (titled "Quorvel"); sets message to its X id, or empty.
+wait_for_message() {
+  message=
+  for _ in $(seq 600); do
+    message=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1)
+    [ -n "$message" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # Waits for the program to end; sets status.
 finish() {
   for _ in $(seq 300); do
@@ -460,12 +471,8 @@ rm -rf "$work/gone"
 head -c 1100000 /dev/zero | tr '\0' 'x' >"$settings"
 before=$(md5sum <"$settings")
 if start "$work/three.csv"; then
-  notice=
-  for _ in $(seq 200); do
-    notice=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1)
-    [ -n "$notice" ] && break
-    sleep 0.05
-  done
+  wait_for_message
+  notice=$message
   [ -n "$notice" ] && pass "an unreadable settings file is named in a message over the window" ||
     fail "no message for an unreadable settings file"
   if [ -n "$notice" ]; then
@@ -488,12 +495,7 @@ rm -f "$settings"
 #    (Enter), the program ends with status 1, as a script starting it can tell.
 "$work/quorvel" "$work/missing.csv" >"$work/program.log" 2>&1 &
 running=$!
-message=
-for _ in $(seq 600); do
-  message=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1)
-  [ -n "$message" ] && break
-  sleep 0.05
-done
+wait_for_message
 if [ -n "$message" ]; then
   pass "a log that cannot be read is named in a message"
   for _ in 1 2 3; do
