@@ -216,14 +216,15 @@ expect_eq "Convert ends with 0" 0 "$status"
 [ -s "$work/three.dif" ] && pass "Enter on Convert wrote the export" || fail "no export after Enter on Convert"
 
 # 3b. A colour by keyboard only: Tab reaches the swatch after the row's unit, Space opens the
-#     chooser, Escape closes it, and the focus is back on the swatch (Space opens it again).
+#     chooser (titled with whose colour it is: "Channel 1 colour"), Escape closes it, and the
+#     focus is back on the swatch (Space opens it again).
 start "$work/three.csv" || exit 1
 click 100 50  # the focus to name field 111
 xdotool key Tab Tab  # 121 -> 131, the first swatch
 chooser_opens() {
   xdotool key "$1"
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^Select Colou?r$' >/dev/null 2>&1 && return 0
+    xdotool search --onlyvisible --name '^Channel 1 colour$' >/dev/null 2>&1 && return 0
     sleep 0.05
   done
   return 1
@@ -233,7 +234,7 @@ chooser_opens() {
 chooser_closes() {
   xdotool key Escape
   for _ in $(seq 100); do
-    if ! xdotool search --onlyvisible --name '^Select Colou?r$' >/dev/null 2>&1; then
+    if ! xdotool search --onlyvisible --name '^Channel 1 colour$' >/dev/null 2>&1; then
       for _ in $(seq 100); do
         [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && return 0
         sleep 0.05
