@@ -1,5 +1,7 @@
 #include "window_layout.h"
 
+#include <algorithm>
+
 #include "colour_name.h"
 #include "one_line.h"
 #include "version.h"
@@ -30,6 +32,27 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount) {
   controls.push_back({kConvertId, ControlKind::kButton, 70, buttonY, 150, 30, "Convert", 0});
   controls.push_back({kResetId, ControlKind::kButton, 230, buttonY, 50, 30, "Reset", 0});
   return controls;
+}
+
+WindowFit fitWindow(int32_t fieldCount, int maxClientHeight) {
+  const int rows = lastChannel(fieldCount);
+  const int content = 30 * rows;
+  const ControlSpec& convert = windowControls(fieldCount).rbegin()[1];
+  // Below the buttons down to the status bar: nothing (nine rows) or empty room.
+  const int room = kClientHeight - kStatusRoom - (convert.y + convert.height);
+  const int cut = std::max(0, kClientHeight - maxClientHeight);
+  const int roomCut = std::min(cut, room);
+  const int rowsCut = std::min(cut - roomCut, std::max(0, content - 30));
+  return {kClientHeight - roomCut - rowsCut, content - rowsCut, content, rowsCut};
+}
+
+ControlSpec fittedPlace(const ControlSpec& control, const WindowFit& fit) {
+  ControlSpec placed = control;
+  if (control.channel != 0)
+    placed.y -= kRowsTop;
+  else if (control.kind == ControlKind::kButton)
+    placed.y -= fit.buttonsRaise;
+  return placed;
 }
 
 bool takesFocus(ControlKind kind) { return kind != ControlKind::kHeading; }

@@ -54,6 +54,31 @@ struct ControlSpec {
 // the Tab order (of those that take the focus).
 std::vector<ControlSpec> windowControls(int32_t fieldCount);
 
+// The band that holds the channel rows, from kRowsTop down to 5 pixels below the last row. A
+// row control lies in the band at its table place less kRowsTop (row 1's at 5).
+inline constexpr int kRowsTop = 35;
+
+// How the window fits a screen: its client height and its rows' band, at 96 DPI.
+struct WindowFit {
+  int clientHeight;       // kClientHeight where the whole window fits
+  int rowsHeight;         // the band's visible height
+  int rowsContentHeight;  // the height of every row together (30 each)
+  int buttonsRaise;       // how far the buttons stand above their table place
+  // Whether the band shows fewer rows than there are, and scrolls.
+  bool scrolls() const { return rowsHeight < rowsContentHeight; }
+};
+
+// The window for a log of fieldCount fields in a client area at most maxClientHeight high: the
+// table's window, point for point, where it fits. Otherwise the empty room below the buttons
+// goes first, then the band shortens and scrolls (the headings, the buttons and the status
+// bar stay whole and in view), down to one row: on a screen too short even for that the
+// window is taller than maxClientHeight.
+WindowFit fitWindow(int32_t fieldCount, int maxClientHeight);
+
+// Where a control stands in its parent under that fit: a row control's y in the band (before
+// any scrolling), a button's raised by buttonsRaise; the headings where the table puts them.
+ControlSpec fittedPlace(const ControlSpec& control, const WindowFit& fit);
+
 // Whether controls of that kind take the keyboard focus.
 bool takesFocus(ControlKind kind);
 

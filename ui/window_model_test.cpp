@@ -151,6 +151,48 @@ TEST(WindowControls, FocusFollowsCreationOrderPastHeadings) {
   EXPECT_EQ(order, (std::vector<int>{101, 111, 121, 131, 102, 112, 122, 132, 140, 150}));
 }
 
+// A screen too short for the window: the empty room below the buttons goes first, then the
+// rows' band shortens and scrolls, down to one row; where the window fits it is the table's.
+TEST(WindowControls, TheWindowFitsAShortScreen) {
+  struct Case {
+    const char* what;
+    int32_t fieldCount;
+    int maxClientHeight;
+    WindowFit fit;
+  } cases[] = {
+      {"nine rows, room to spare", 10, 1000, {370, 270, 270, 0}},
+      {"nine rows, exactly room", 12, 370, {370, 270, 270, 0}},
+      {"nine rows, a pixel short", 10, 369, {369, 269, 270, 1}},
+      {"nine rows at 200 % on 600 pixels", 10, 270, {270, 170, 270, 100}},
+      {"nine rows, down to one", 10, 50, {130, 30, 270, 240}},
+      {"three rows: the empty room goes first", 4, 250, {250, 90, 90, 0}},
+      {"three rows, then the band", 4, 150, {150, 50, 90, 40}},
+      {"no header: nothing to scroll", 1, 50, {100, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowFit fit = fitWindow(c.fieldCount, c.maxClientHeight);
+    EXPECT_EQ(fit.clientHeight, c.fit.clientHeight);
+    EXPECT_EQ(fit.rowsHeight, c.fit.rowsHeight);
+    EXPECT_EQ(fit.rowsContentHeight, c.fit.rowsContentHeight);
+    EXPECT_EQ(fit.buttonsRaise, c.fit.buttonsRaise);
+    EXPECT_EQ(fit.scrolls(), fit.rowsHeight < 30 * lastChannel(c.fieldCount));
+    // Headings, band, buttons and status bar in that order, none over another.
+    for (const ControlSpec& control : windowControls(c.fieldCount)) {
+      const ControlSpec placed = fittedPlace(control, fit);
+      if (control.channel != 0) {
+        EXPECT_EQ(placed.y + kRowsTop, control.y);
+        EXPECT_LE(placed.y + placed.height + 5, fit.rowsContentHeight);
+      } else if (control.kind == ControlKind::kButton) {
+        EXPECT_GE(placed.y, kRowsTop + fit.rowsHeight + 15);
+        EXPECT_LE(placed.y + placed.height, fit.clientHeight - kStatusRoom);
+      } else {
+        EXPECT_LE(placed.y + placed.height, kRowsTop);
+      }
+    }
+  }
+}
+
 // The start's notice (a settings file that will not be saved, say) is told once, over the
 // window; without one nothing is told.
 TEST(WindowModel, TheStartsNoticeIsToldOnce) {

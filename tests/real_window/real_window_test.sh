@@ -384,9 +384,9 @@ else
   fail "the AT-SPI tools are missing (make test installs at-spi2-core and python3-pyatspi)"
 fi
 
-# 8. A screen smaller than the window (320 x 300, as 768 pixels at 200 %): the client area keeps
-#    its 370 x 370 and the frame starts at the screen's edge.
-exec 4< <(exec Xvfb -displayfd 1 -screen 0 320x300x24 -nolisten tcp 2>>"$work/xvfb.log")
+# 8. A small laptop at 200 % (1024 x 600, Qt's scale factor 2): the window is shortened to the
+#    screen, its rows scroll, and Convert, in view at the bottom, is pressed by a real click.
+exec 4< <(exec Xvfb -displayfd 1 -screen 0 1024x600x24 -nolisten tcp 2>>"$work/xvfb.log")
 small_server=$!
 if read -r -t 20 small <&4; then
   DISPLAY=:$small openbox --sm-disable >>"$work/openbox.log" 2>&1 &
@@ -395,23 +395,46 @@ if read -r -t 20 small <&4; then
     DISPLAY=:$small xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
-  DISPLAY=:$small "$work/quorvel" "$work/three.csv" >"$work/program.log" 2>&1 &
+  {
+    printf '"Time","A","B","C","D","E","F","G","H","I"\r\n'
+    printf '1,2,3,4,5,6,7,8,9,10\r\n'
+  } >"$work/nine.csv"
+  rm -f "$work/nine.dif"
+  DISPLAY=:$small QT_SCALE_FACTOR=2 "$work/quorvel" "$work/nine.csv" >"$work/program.log" 2>&1 &
   small_program=$!
   small_window=
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     small_window=$(DISPLAY=:$small xdotool search --onlyvisible --name '^Quorvel V0\.65$' 2>/dev/null | head -n 1)
     [ -n "$small_window" ] && DISPLAY=:$small xprop -id "$small_window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
     sleep 0.05
   done
   if [ -n "$small_window" ]; then
-    sleep 0.3
+    sleep 0.5
     info=$(DISPLAY=:$small xwininfo -id "$small_window")
-    expect_eq "the client keeps 370 x 370 on a 320 x 300 screen" "370x370" \
-      "$(awk -F: '/Width/ { w = $2 } /Height/ { h = $2 } END { print w + 0 "x" h + 0 }' <<<"$info")"
+    read -r x y w h < <(awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+      /Width/ { w = $2 } /Height/ { h = $2 } END { print x + 0, y + 0, w + 0, h + 0 }' <<<"$info")
     read -r fl fr ft fb < <(DISPLAY=:$small xprop -id "$small_window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    expect_eq "the frame starts at the small screen's edge" "0 0" \
-      "$(awk -F: -v fl="$fl" -v ft="$ft" '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
-        END { print x - fl, y - ft }' <<<"$info")"
+    expect_eq "the window keeps its width at 200 %" 740 "$w"
+    if [ $((y - ft)) -ge 0 ] && [ $((y + h + fb)) -le 600 ]; then
+      pass "the framed window fits the 600-pixel screen (client $w x $h)"
+    else
+      fail "the framed window does not fit the screen: client at $y, $h high, frame $ft/$fb"
+    fi
+    DISPLAY=:$small import -window root "$work/small-screen.png" 2>/dev/null
+    # Convert stands 50 points above the client's bottom edge: its middle, at scale 2.
+    DISPLAY=:$small xdotool mousemove --sync $((x + 2 * 145)) $((y + h - 2 * 35)) click 1
+    for _ in $(seq 200); do
+      kill -0 "$small_program" 2>/dev/null || break
+      sleep 0.05
+    done
+    wait "$small_program"
+    small_status=$?
+    if [ -s "$work/nine.dif" ] && [ "$small_status" -eq 0 ]; then
+      pass "a click on Convert at the bottom of the short window converts"
+    else
+      fail "Convert was not reached on the short screen (status $small_status)"
+      tail -n 20 "$work/program.log"
+    fi
   else
     fail "the window did not appear on the small screen"
   fi

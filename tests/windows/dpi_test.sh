@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the Win32 window's layout and keyboard-focus cases at one DPI on one screen size, in a
+# Runs the Win32 window's layout, fitting and keyboard-focus cases at one DPI on one screen size, in a
 # Wine prefix and an X display of its own: LogPixels set before the window starts, as
 # Windows' display scaling does. Usage: dpi_test.sh WINDOW_TESTS.EXE DPI WIDTHxHEIGHT
 set -euo pipefail
@@ -17,4 +17,4 @@ wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
 wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
   /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 wineserver -w
-wine "$tests" --gtest_filter=Win32Window.LayoutFollowsTheSystemDpi:Win32Window.ASwatchByKeyboard:Win32Window.AFocusedCheckBoxShowsIt
+wine "$tests" --gtest_filter=Win32Window.LayoutFollowsTheSystemDpi:Win32Window.TheWindowFitsAShortScreen:Win32Window.ASwatchByKeyboard:Win32Window.AFocusedCheckBoxShowsIt

@@ -16,6 +16,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 
 #include "color.h"
@@ -108,9 +110,28 @@ bool SettingsWindow::build() {
   setFixedSize(kClientWidth, kClientHeight);
   setFont(QApplication::font());
 
+  // The rows lie in a band of their own, which scrolls where the screen is too short for the
+  // whole window (fitTo). Made after the headings and before the buttons: the Tab order is the
+  // order of creation.
+  rowsArea_ = new QScrollArea(this);
+  rowsArea_->setObjectName(QStringLiteral("rows"));
+  rowsArea_->setFrameShape(QFrame::NoFrame);
+  rowsArea_->setFocusPolicy(Qt::NoFocus);  // the rows take it, not the band
+  rowsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rowsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  rowsArea_->viewport()->setAutoFillBackground(false);
+  rows_ = new QWidget;
+  rows_->setAutoFillBackground(false);
+  rowsArea_->setWidget(rows_);
+  // The focused row in view whichever way the focus came (Tab, a click, a screen reader).
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && rows_->isAncestorOf(now)) rowsArea_->ensureWidgetVisible(now, 0, 5);
+  });
+
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
     QWidget* widget = nullptr;
     const int n = entry.channel;
+    QWidget* parent = n != 0 ? rows_ : this;
     switch (entry.kind) {
       case ControlKind::kHeading: {
         auto* label = new QLabel(fromUtf8(entry.caption), this);
@@ -120,14 +141,14 @@ bool SettingsWindow::build() {
         break;
       }
       case ControlKind::kCheckBox:
-        inUse_[n] = new WholeCheckBox(this);
+        inUse_[n] = new WholeCheckBox(parent);
         // clicked comes from the user only (mouse or space key), never from setChecked.
         connect(inUse_[n], &QCheckBox::clicked, this,
                 [this, n](bool checked) { model_.checkBoxClicked(n, checked); });
         widget = inUse_[n];
         break;
       case ControlKind::kEdit: {
-        auto* edit = new StartShownLineEdit(this);
+        auto* edit = new StartShownLineEdit(parent);
         // No inner margins beyond the frame, as the Windows edit has: "Lambda" shows whole in
         // the 50-pixel unit field.
         edit->setTextMargins(-1, 0, -1, 0);
@@ -147,7 +168,7 @@ bool SettingsWindow::build() {
         break;
       }
       case ControlKind::kSwatch:
-        swatches_[n] = new ColorSwatch(this);
+        swatches_[n] = new ColorSwatch(parent);
         // clicked comes from the user only (a left click, Space, Enter, a screen reader's
         // press); the focus is back on the swatch once the chooser closes.
         connect(swatches_[n], &ColorSwatch::clicked, this, [this, n] {
@@ -175,12 +196,14 @@ bool SettingsWindow::build() {
     }
     widget->setObjectName(controlName(entry.id));
     widget->setAccessibleName(fromUtf8(quorvel::accessibleName(entry)));
-    widget->setGeometry(entry.x, entry.y, entry.width, entry.height);
     if (!takesFocus(entry.kind)) widget->setFocusPolicy(Qt::NoFocus);
   }
   model_.showAll();
 
   statusBar_.attachStatusBar(this, model_.statusText(), state_.logPath, model_.progressMaximum());
+  // Fitted to the screen's work area; the frame is not known before the window is shown, and
+  // is taken into account once it is (below).
+  fitTo(screen->availableGeometry().height());
 
   QCoreApplication::instance()->installEventFilter(this);
   show();
@@ -197,8 +220,23 @@ bool SettingsWindow::build() {
   waited.start();
   while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 1000)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  fitTo(screen->availableGeometry().height() - (frameGeometry().height() - height()));
   centre(screen);
   return true;
+}
+
+void SettingsWindow::fitTo(int maxClientHeight) {
+  fit_ = fitWindow(state_.log.fieldCount, maxClientHeight);
+  setFixedSize(kClientWidth, fit_.clientHeight);
+  for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
+    const ControlSpec placed = fittedPlace(entry, fit_);
+    control(entry.id)->setGeometry(placed.x, placed.y, placed.width, placed.height);
+  }
+  rowsArea_->setGeometry(0, kRowsTop, kClientWidth, fit_.rowsHeight);
+  rows_->setFixedSize(kClientWidth, fit_.rowsContentHeight);
+  statusBar_.keepAtBottom(this);
+  if (QWidget* focused = focusWidget(); focused && rows_->isAncestorOf(focused))
+    rowsArea_->ensureWidgetVisible(focused, 0, 5);
 }
 
 void SettingsWindow::centre(QScreen* screen) {

@@ -9,12 +9,14 @@
 #include "destroyed_window_watch.h"
 #include "program_state.h"
 #include "status_bar.h"
+#include "window_layout.h"
 #include "window_model.h"
 
 class QCheckBox;
 class QEventLoop;
 class QLineEdit;
 class QScreen;
+class QScrollArea;
 
 namespace quorvel {
 
@@ -32,6 +34,13 @@ class SettingsWindow : public QWidget, public WindowView {
   // screen by its outer size (waiting up to a second for a window manager to frame it).
   // Returns false when there is no screen to show it on.
   bool build();
+
+  // Fits the window into a client area at most maxClientHeight pixels high (fitWindow): the
+  // rows scroll in their band where they must. build() fits it to the screen's work area.
+  void fitTo(int maxClientHeight);
+  const WindowFit& fit() const { return fit_; }
+  // The band the rows lie in, which scrolls them when the window is shorter than the table's.
+  QScrollArea* rowsArea() const { return rowsArea_; }
 
   // Handles the window's events until the close request has been taken. The window stays
   // on screen afterwards.
@@ -84,6 +93,9 @@ class SettingsWindow : public QWidget, public WindowView {
   QLineEdit* names_[kChannelTableSize] = {};
   QLineEdit* units_[kChannelTableSize] = {};
   ColorSwatch* swatches_[kChannelTableSize] = {};
+  QScrollArea* rowsArea_ = nullptr;
+  QWidget* rows_ = nullptr;  // the band's contents: every row's controls
+  WindowFit fit_{};
   QEventLoop* loop_ = nullptr;
   bool closeRequested_ = false;
   bool activatedBefore_ = false;  // the first activation has shown the focus mark

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QColorDialog>
 #include <QScreen>
 #include <QSettings>
@@ -84,8 +86,9 @@ class SettingsWindowTest : public QObject {
   }
 
   static QRect geometryOf(SettingsWindow& window, int id) {
+    // In the window's coordinates: the rows lie in a band of their own.
     QWidget* widget = window.control(id);
-    return widget ? widget->geometry() : QRect();
+    return widget ? QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()) : QRect();
   }
 
  private slots:
@@ -186,6 +189,56 @@ class SettingsWindowTest : public QObject {
     // "Convert" and "Reset", with the mark that makes Alt+C and Alt+R press them.
     QCOMPARE(static_cast<QPushButton*>(window.control(140))->text(), QString("&Convert"));
     QCOMPARE(static_cast<QPushButton*>(window.control(150))->text(), QString("&Reset"));
+  }
+
+  // On a screen too short for the window (1024 x 600 at 200 %), the rows scroll in their band:
+  // the buttons and the status bar stay in the window, and the focused row is scrolled into
+  // view whichever way the keyboard brings the focus there.
+  void aShortScreenScrollsTheRows() {
+    WindowOnLog on(logHeader(10) + "1\nz\n");
+    auto& [dir, state, dialogs, window] = on;
+    QVERIFY(window.build());
+    QVERIFY(!window.rowsArea()->verticalScrollBar()->isVisible());  // the table's window
+    window.fitTo(270);
+    QCOMPARE(window.size(), QSize(370, 270));
+    QCOMPARE(geometryOf(window, kConvertId), QRect(70, 220, 150, 30));
+    QCOMPARE(geometryOf(window, kResetId), QRect(230, 220, 50, 30));
+    QCOMPARE(window.statusBar().bar()->geometry().bottom(), 269);
+    QCOMPARE(window.rowsArea()->geometry(), QRect(0, kRowsTop, 370, 170));
+    QCoreApplication::processEvents();  // the band lays its scroll bar out on its next turn
+    QVERIFY(window.rowsArea()->verticalScrollBar()->isVisible());
+    // Shown whole in the band: the focused control's rectangle inside the band's viewport.
+    auto inView = [&](int id) {
+      QWidget* viewport = window.rowsArea()->viewport();
+      const QWidget* widget = window.control(id);
+      const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+      return viewport->rect().contains(shown);
+    };
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.control(checkBoxId(1))->setFocus(Qt::TabFocusReason);
+    QVERIFY(!inView(nameFieldId(9)));
+    for (int tab = 0; tab < 33; ++tab) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.control(nameFieldId(9)));
+    QVERIFY(inView(nameFieldId(9)));
+    // On to Convert and round to the first row again, which is scrolled back.
+    for (int tab = 0; tab < 5; ++tab) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.control(checkBoxId(1)));
+    QVERIFY(inView(checkBoxId(1)));
+    QCOMPARE(window.rowsArea()->verticalScrollBar()->value(), 0);
+    // Shift+Tab from there wraps to Reset, then to the last row's swatch.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), window.control(swatchId(9)));
+    QVERIFY(inView(swatchId(9)));
+    // Room again: the table's window, point for point.
+    window.fitTo(2000);
+    QCOMPARE(window.size(), QSize(370, 370));
+    for (const ControlSpec& entry : windowControls(state.log.fieldCount))
+      QCOMPARE(geometryOf(window, entry.id), QRect(entry.x, entry.y, entry.width, entry.height));
+    QCoreApplication::processEvents();
+    QVERIFY(!window.rowsArea()->verticalScrollBar()->isVisible());
   }
 
   void tabFollowsCreationOrderAndWraps() {

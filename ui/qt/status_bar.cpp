@@ -54,6 +54,10 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& text,
   sincePaint_.start();
 }
 
+void StatusBar::keepAtBottom(QWidget* window) {
+  if (bar_) bar_->move(0, window->height() - bar_->height());
+}
+
 // A name wider than the field loses its middle, so its start and extension stay visible; the
 // whole path is the tooltip. A screen reader gets the whole text as the field's name (setting
 // it tells the reader it changed) and the path as its description.

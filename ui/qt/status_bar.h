@@ -19,6 +19,9 @@ class StatusBar {
   void attachStatusBar(QWidget* window, const std::string& text, const std::string& logPath,
                        int64_t rows);
 
+  // Moves the bar back to the bottom of window, after the window's height changed.
+  void keepAtBottom(QWidget* window);
+
   // Takes the export's progress. The bar shows it at once, but at most every 30 ms (and always
   // the first and the last value), so that painting does not slow the export down.
   void setProgress(int32_t value);

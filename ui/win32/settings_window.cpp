@@ -14,6 +14,8 @@ namespace quorvel {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"QuorvelSettingsWindow";
+constexpr wchar_t kRowsClass[] = L"QuorvelRows";
+constexpr int kRowsId = 202;
 constexpr int kStatusBarId = 200;
 constexpr int kProgressId = 201;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed, close button only
@@ -174,20 +176,27 @@ SettingsWindow::~SettingsWindow() {
   if (font_) ::DeleteObject(font_);
 }
 
-bool SettingsWindow::build() {
+// Registers a window class of this program's once; false when it cannot be registered.
+static bool registerClass(const wchar_t* name, WNDPROC procedure, bool withIcon) {
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass = {};
   windowClass.cbSize = sizeof windowClass;
-  if (!::GetClassInfoExW(instance, kWindowClass, &windowClass)) {
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProcedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // dialog colour
-    windowClass.lpszClassName = kWindowClass;
-    if (!::RegisterClassExW(&windowClass)) return false;
-  }
+  if (::GetClassInfoExW(instance, name, &windowClass)) return true;
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  if (withIcon) windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // dialog colour
+  windowClass.lpszClassName = name;
+  return ::RegisterClassExW(&windowClass) != 0;
+}
+
+bool SettingsWindow::build() {
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  if (!registerClass(kWindowClass, windowProcedure, true) ||
+      !registerClass(kRowsClass, rowsProcedure, false))
+    return false;
   window_ = ::CreateWindowExW(kExStyle, kWindowClass, widen(kWindowTitle).c_str(), kStyle,
                               CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr,
                               nullptr, instance, this);
@@ -195,17 +204,7 @@ bool SettingsWindow::build() {
   dpi_ = static_cast<int>(::GetDpiForWindow(window_));
   if (dpi_ <= 0) dpi_ = 96;
   font_ = guiFont(dpi_);
-
-  // The outer size for a client area of 370 x 370 (scaled), centred on the primary screen.
-  RECT outer = {0, 0, scale(kClientWidth), scale(kClientHeight)};
-  ::AdjustWindowRectExForDpi(&outer, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi_));
-  const int width = outer.right - outer.left;
-  const int height = outer.bottom - outer.top;
-  // Kept also on a screen smaller than the window (WM_GETMINMAXINFO), placed at 0 there.
-  outer_ = {width, height};
-  const int left = std::max(0, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2);
-  const int top = std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - height) / 2);
-  ::SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  fitToScreen();
 
   createControls();
   model_.showAll();
@@ -221,9 +220,51 @@ bool SettingsWindow::build() {
   return true;
 }
 
+void SettingsWindow::fitToScreen() {
+  // The primary screen's work area (the screen less the task bar), and the frame at this DPI.
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  RECT work = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  if (::GetMonitorInfoW(::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    work = monitor.rcWork;
+  RECT frame = {0, 0, 0, 0};
+  ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi_));
+  const int frameHeight = frame.bottom - frame.top;
+  fit_ = fitWindow(state_.log.fieldCount,
+                   static_cast<int>(work.bottom - work.top - frameHeight) * 96 / dpi_);
+
+  // The outer size for the fitted client area (scaled), centred in the work area.
+  RECT outer = {0, 0, scale(kClientWidth), scale(fit_.clientHeight)};
+  ::AdjustWindowRectExForDpi(&outer, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi_));
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  // Kept also on a screen smaller than the window (WM_GETMINMAXINFO), placed at its edge there.
+  outer_ = {width, height};
+  const int workWidth = work.right - work.left;
+  const int workHeight = work.bottom - work.top;
+  const int left = work.left + std::max(0, (workWidth - width) / 2);
+  const int top = work.top + std::max(0, (workHeight - height) / 2);
+  ::SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND SettingsWindow::control(int id) const {
+  HWND found = ::GetDlgItem(window_, id);
+  return found || !rows_ ? found : ::GetDlgItem(rows_, id);
+}
+
 void SettingsWindow::createControls() {
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  // The rows lie in a band of their own, which scrolls them where the screen is too short for
+  // the whole window. Made after the headings and before the buttons: the Tab order is the
+  // order of creation, and the dialog manager steps into the band (WS_EX_CONTROLPARENT).
+  auto makeBand = [&] {
+    rows_ =
+        ::CreateWindowExW(WS_EX_CONTROLPARENT, kRowsClass, nullptr,
+                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN, 0, 0, 0, 0, window_,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRowsId)), instance, this);
+  };
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
+    if (!rows_ && entry.kind != ControlKind::kHeading) makeBand();
     const wchar_t* className = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD exStyle = 0;
@@ -251,9 +292,10 @@ void SettingsWindow::createControls() {
         style |= WS_TABSTOP | BS_PUSHBUTTON;
         break;
     }
-    HWND created = ::CreateWindowExW(
-        exStyle, className, widen(controlText(entry)).c_str(), style, 0, 0, 0, 0, window_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
+    HWND created = ::CreateWindowExW(exStyle, className, widen(controlText(entry)).c_str(), style,
+                                     0, 0, 0, 0, entry.channel != 0 ? rows_ : window_,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
+                                     instance, nullptr);
     // Names and units of any length: an edit cut at its default 32,767 characters would cut
     // what the export writes (0: the largest limit there is).
     if (entry.kind == ControlKind::kEdit) ::SendMessageW(created, EM_SETLIMITTEXT, 0, 0);
@@ -262,18 +304,24 @@ void SettingsWindow::createControls() {
 }
 
 void SettingsWindow::layOut() {
-  // Every control at the table's place, scaled to the window's DPI, in the font of that DPI.
+  // Every control at its fitted place, scaled to the window's DPI, in the font of that DPI; the
+  // rows in their band, scrolled as far as it is.
+  ::SetWindowPos(rows_, nullptr, 0, scale(kRowsTop), scale(kClientWidth), scale(fit_.rowsHeight),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
     HWND control = this->control(entry.id);
-    ::SetWindowPos(control, nullptr, scale(entry.x), scale(entry.y), scale(entry.width),
-                   scale(entry.height), SWP_NOZORDER | SWP_NOACTIVATE);
+    const ControlSpec placed = fittedPlace(entry, fit_);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    if (entry.channel == 0)
+      ::SetWindowPos(control, nullptr, scale(placed.x), scale(placed.y), scale(placed.width),
+                     scale(placed.height), SWP_NOZORDER | SWP_NOACTIVATE);
     // The font's margins (set with it) leave too little of a 50-pixel field for the unit
     // "Lambda" in some fonts: a pixel each side at 96 DPI, scaled.
     if (entry.kind == ControlKind::kEdit)
       ::SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                      MAKELPARAM(scale(1), scale(1)));
   }
+  scrollRows(rowsScroll_);
 
   ::SendMessageW(statusBar_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   ::SendMessageW(statusBar_, SB_SETMINHEIGHT, static_cast<WPARAM>(scale(kStatusMinimumHeight)), 0);
@@ -309,6 +357,98 @@ void SettingsWindow::layOut() {
                  bar.right - scale(m.right) - progressLeft,
                  (field.bottom - field.top) - scale(m.top) - scale(m.bottom),
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SettingsWindow::scrollRows(int position) {
+  // Within the rows' height less the band's (nothing to scroll where every row shows).
+  const int page = scale(fit_.rowsHeight);
+  const int content = scale(fit_.rowsContentHeight);
+  rowsScroll_ = std::clamp(position, 0, std::max(0, content - page));
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  info.nMax = std::max(0, content - 1);
+  info.nPage = static_cast<UINT>(page);
+  info.nPos = rowsScroll_;
+  ::SetScrollInfo(rows_, SB_VERT, &info, TRUE);  // hidden where the page holds every row
+  for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
+    if (entry.channel == 0) continue;
+    const ControlSpec placed = fittedPlace(entry, fit_);
+    ::SetWindowPos(control(entry.id), nullptr, scale(placed.x), scale(placed.y) - rowsScroll_,
+                   scale(placed.width), scale(placed.height), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void SettingsWindow::showFocusedRow() {
+  HWND focus = ::GetFocus();
+  if (!focus || ::GetParent(focus) != rows_ || !fit_.scrolls()) return;
+  RECT shown;
+  ::GetWindowRect(focus, &shown);
+  ::MapWindowPoints(nullptr, rows_, reinterpret_cast<POINT*>(&shown), 2);
+  const int margin = scale(5);
+  const int page = scale(fit_.rowsHeight);
+  if (shown.top < margin)
+    scrollRows(rowsScroll_ + shown.top - margin);
+  else if (shown.bottom > page - margin)
+    scrollRows(rowsScroll_ + shown.bottom - (page - margin));
+}
+
+LRESULT CALLBACK SettingsWindow::rowsProcedure(HWND band, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<SettingsWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    ::SetWindowLongPtrW(band, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<SettingsWindow*>(::GetWindowLongPtrW(band, GWLP_USERDATA));
+  if (!self) return ::DefWindowProcW(band, message, w, l);
+  switch (message) {
+    case WM_COMMAND:
+    case WM_DRAWITEM:
+      // The rows' controls tell the window, as if they lay in it.
+      return self->handle(message, w, l);
+    case WM_VSCROLL: {
+      SCROLLINFO info = {};
+      info.cbSize = sizeof info;
+      info.fMask = SIF_ALL;
+      ::GetScrollInfo(band, SB_VERT, &info);
+      const int row = self->scale(30);
+      int position = self->rowsScroll_;
+      switch (LOWORD(w)) {
+        case SB_LINEUP:
+          position -= row;
+          break;
+        case SB_LINEDOWN:
+          position += row;
+          break;
+        case SB_PAGEUP:
+          position -= static_cast<int>(info.nPage);
+          break;
+        case SB_PAGEDOWN:
+          position += static_cast<int>(info.nPage);
+          break;
+        case SB_TOP:
+          position = 0;
+          break;
+        case SB_BOTTOM:
+          position = info.nMax;
+          break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+          position = info.nTrackPos;
+          break;
+        default:
+          break;
+      }
+      self->scrollRows(position);
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      // Three rows a notch, as text scrolls three lines.
+      self->scrollRows(self->rowsScroll_ -
+                       GET_WHEEL_DELTA_WPARAM(w) * 3 * self->scale(30) / WHEEL_DELTA);
+      return 0;
+    default:
+      return ::DefWindowProcW(band, message, w, l);
+  }
 }
 
 void SettingsWindow::nameControls() {
@@ -398,6 +538,12 @@ void SettingsWindow::runEventLoop() {
 }
 
 void SettingsWindow::handleMessage(MSG& msg) {
+  handleOne(msg);
+  // The focused row in view whichever way the focus came (Tab, a click, a screen reader).
+  showFocusedRow();
+}
+
+void SettingsWindow::handleOne(MSG& msg) {
   // From "Convert" on, input queued while the export ran reaches no control.
   if (model_.inputClosed() && isUserInput(msg.message)) return;
   // Enter presses the focused push button or swatch, as Space does.
@@ -406,7 +552,7 @@ void SettingsWindow::handleMessage(MSG& msg) {
     const int id = focus ? ::GetDlgCtrlID(focus) : 0;
     ControlKind kind = ControlKind::kHeading;
     int n = 0;
-    if (::GetParent(focus) == window_ && decodeControlId(id, &kind, &n) &&
+    if (focus && ::IsChild(window_, focus) && decodeControlId(id, &kind, &n) &&
         (kind == ControlKind::kButton || kind == ControlKind::kSwatch)) {
       ::SendMessageW(focus, BM_CLICK, 0, 0);
       return;
@@ -485,6 +631,7 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_DPICHANGED: {
       // Moved to a monitor of another DPI: the same layout at the new scale, in the size and
       // place the system suggests.
+      const int previousDpi = dpi_;
       dpi_ = HIWORD(w);
       HFONT previous = font_;
       font_ = guiFont(dpi_);
@@ -493,6 +640,7 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
       ::SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+      rowsScroll_ = ::MulDiv(rowsScroll_, dpi_, previousDpi);
       layOut();
       if (previous) ::DeleteObject(previous);
       return 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "program_state.h"
+#include "window_layout.h"
 #include "window_model.h"
 
 namespace quorvel {
@@ -41,7 +42,13 @@ class SettingsWindow : public WindowView {
   bool inputClosed() const { return model_.inputClosed(); }
   HWND window() const { return window_; }
   // The control with that identifier (see window_model.h), or null.
-  HWND control(int id) const { return ::GetDlgItem(window_, id); }
+  HWND control(int id) const;
+  // The band the rows lie in, which scrolls them when the window is shorter than the table's.
+  HWND rowsBand() const { return rows_; }
+  // How the window fits the screen it was built on.
+  const WindowFit& fit() const { return fit_; }
+  // How far the rows are scrolled, in pixels at the window's DPI.
+  int rowsScroll() const { return rowsScroll_; }
   HWND statusBar() const { return statusBar_; }
   // The tooltip that shows the log's full path over the status bar's name field.
   HWND pathTip() const { return pathTip_; }
@@ -77,6 +84,15 @@ class SettingsWindow : public WindowView {
 
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  // The rows' band: scrolls them, and hands their notifications to the window.
+  static LRESULT CALLBACK rowsProcedure(HWND band, UINT message, WPARAM w, LPARAM l);
+  void handleOne(MSG& msg);
+  // Sizes the window for the primary screen's work area (fitWindow) and centres it there.
+  void fitToScreen();
+  // Scrolls the rows to position (kept within what there is to scroll) and moves them there.
+  void scrollRows(int position);
+  // Scrolls the focused row control, if it is one, whole into the band's view.
+  void showFocusedRow();
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
   void command(int id, int notification);
   int scale(int pixels) const { return ::MulDiv(pixels, dpi_, 96); }
@@ -97,6 +113,9 @@ class SettingsWindow : public WindowView {
   UserInterface& ui_;
   WindowModel model_;
   HWND window_ = nullptr;
+  HWND rows_ = nullptr;  // the rows' band, a child of window_ and parent of every row control
+  WindowFit fit_{};
+  int rowsScroll_ = 0;
   HWND statusBar_ = nullptr;
   HWND progress_ = nullptr;
   HWND pathTip_ = nullptr;

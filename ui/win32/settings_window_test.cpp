@@ -559,24 +559,38 @@ TEST(Win32Window, LayoutFollowsTheSystemDpi) {
   HWND window = on.window.window();
   RECT client;
   ::GetClientRect(window, &client);
+  const WindowFit& fit = on.window.fit();
   EXPECT_EQ(client.right, scaled(kClientWidth));
-  EXPECT_EQ(client.bottom, scaled(kClientHeight));
+  EXPECT_EQ(client.bottom, scaled(fit.clientHeight));
   RECT outer;
   ::GetWindowRect(window, &outer);
   if (outer.right - outer.left > ::GetSystemMetrics(SM_CXSCREEN)) {
     EXPECT_EQ(outer.left, 0);
   }
-  if (outer.bottom - outer.top > ::GetSystemMetrics(SM_CYSCREEN)) {
-    EXPECT_EQ(outer.top, 0);
+  // The height fitted to the screen: the table's where it fits, else shortened to the screen.
+  RECT work;
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(fit.clientHeight == kClientHeight, !fit.scrolls());
+  if (fit.scrolls()) {
+    EXPECT_GE(outer.top, work.top);
+    EXPECT_LE(outer.bottom, work.bottom);
   }
 
+  // Each control where the fitted table puts it; the rows in their band, those in its view
+  // over no other control.
+  RECT band = clientRectOf(on.window, on.window.rowsBand());
+  EXPECT_EQ(band.top, scaled(kRowsTop));
+  EXPECT_NEAR(band.bottom - band.top, scaled(fit.rowsHeight), 1);
   std::vector<RECT> placed;
   for (const ControlSpec& entry : windowControls(on.state.log.fieldCount)) {
     RECT rect = clientRectOf(on.window, on.window.control(entry.id));
+    const ControlSpec fitted = fittedPlace(entry, fit);
+    const int top = entry.channel != 0 ? scaled(kRowsTop) + scaled(fitted.y) : scaled(fitted.y);
     EXPECT_NEAR(rect.left, scaled(entry.x), 1) << entry.id;
-    EXPECT_NEAR(rect.top, scaled(entry.y), 1) << entry.id;
+    EXPECT_NEAR(rect.top, top, 1) << entry.id;
     EXPECT_NEAR(rect.right - rect.left, scaled(entry.width), 1) << entry.id;
     EXPECT_NEAR(rect.bottom - rect.top, scaled(entry.height), 1) << entry.id;
+    if (entry.channel != 0 && rect.bottom > band.bottom) continue;  // scrolled out of view
     for (const RECT& other : placed) {
       RECT both;
       EXPECT_FALSE(::IntersectRect(&both, &rect, &other)) << entry.id << " overlaps a control";
@@ -629,6 +643,61 @@ TEST(Win32Window, LayoutFollowsTheSystemDpi) {
   std::cout << "\"Lambda\" " << extent.cx << " px, margins " << LOWORD(margins) << " + "
             << HIWORD(margins) << " in " << inside.right << " px\n";
   EXPECT_LE(LOWORD(margins) + extent.cx + HIWORD(margins), inside.right) << "\"Lambda\" is cut";
+}
+
+// On a screen too short for the window (dpi_test.sh runs this at 192 DPI on 1024 x 600, a small
+// laptop at 200 %): the framed window fits the work area, Convert lies in it above the status
+// bar, and Tab brings each row it reaches whole into the rows' view, scrolling back at the top.
+TEST(Win32Window, TheWindowFitsAShortScreen) {
+  ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  WindowOnLog on(logHeader(10, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  RECT work, outer, client;
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  ::GetWindowRect(on.window.window(), &outer);
+  ::GetClientRect(on.window.window(), &client);
+  std::cout << "work area " << work.right - work.left << " x " << work.bottom - work.top
+            << ", window " << outer.right - outer.left << " x " << outer.bottom - outer.top
+            << ", rows " << on.window.fit().rowsHeight << " of "
+            << on.window.fit().rowsContentHeight << " points\n";
+  EXPECT_GE(outer.top, work.top);
+  EXPECT_LE(outer.bottom, work.bottom);
+  RECT convert = clientRectOf(on.window, on.window.control(kConvertId));
+  RECT bar = clientRectOf(on.window, on.window.statusBar());
+  EXPECT_LE(convert.bottom, bar.top);
+  EXPECT_LE(bar.bottom, client.bottom);
+  if (!on.window.fit().scrolls()) return;  // the rest needs a screen too short for every row
+
+  RECT band = clientRectOf(on.window, on.window.rowsBand());
+  EXPECT_LE(band.bottom, convert.top);
+  auto inView = [&](int id) {
+    RECT shown = clientRectOf(on.window, on.window.control(id));
+    return shown.top >= band.top && shown.bottom <= band.bottom;
+  };
+  ::SetForegroundWindow(on.window.window());
+  ::SetFocus(on.window.control(checkBoxId(1)));
+  EXPECT_FALSE(inView(nameFieldId(9)));
+  for (int tab = 0; tab < 33; ++tab) {
+    pressTab(on.window, false);
+    EXPECT_TRUE(inView(focusedId())) << "Tab " << tab + 1 << " to " << focusedId();
+  }
+  EXPECT_EQ(focusedId(), nameFieldId(9));
+  for (int tab = 0; tab < 5; ++tab) pressTab(on.window, false);
+  EXPECT_EQ(focusedId(), checkBoxId(1));
+  EXPECT_TRUE(inView(checkBoxId(1)));
+  EXPECT_EQ(on.window.rowsScroll(), 0);
+  // Shift+Tab wraps to Reset, Convert, then the last row's swatch.
+  for (int tab = 0; tab < 3; ++tab) pressTab(on.window, true);
+  EXPECT_EQ(focusedId(), swatchId(9));
+  EXPECT_TRUE(inView(swatchId(9)));
+  // The scroll bar moves the rows as well: back to the top with one message.
+  ::SendMessageW(on.window.rowsBand(), WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(on.window.rowsScroll(), 0);
+  EXPECT_TRUE(inView(checkBoxId(1)));
+  // A click on Convert converts the nine channels.
+  ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  pump(on.window);
+  EXPECT_TRUE(std::filesystem::exists(on.dir.file("log.dif")));
 }
 
 // As a dialog does: after another window was active (the colour chooser, a message box,

@@ -4,20 +4,25 @@
 # 144, docs/window-windows-150.png (Windows' 150 % display scaling). The focus is where the
 # window puts it, on the first check box; with "swatch", Tab has brought it to the first
 # swatch (docs/window-windows-swatch.png, docs/window-windows-150-swatch.png).
-# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch]]] (default build-windows 96),
-# from the repository root.
+# With a screen size (1024x600), the window on that screen, whole
+# (docs/window-windows-200-1024x600.png at 192 DPI: a small laptop at 200 %).
+# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch|- [SCREEN]]]] (default build-windows
+# 96 - 1024x768), from the repository root.
 set -euo pipefail
 build=${1:-build-windows}
 dpi=${2:-96}
 focus=${3:-}
+[ "$focus" != - ] || focus=
+screen=${4:-}
 picture=docs/window-windows
 [ "$dpi" = 96 ] || picture=$picture-$((dpi * 100 / 96))
 [ -z "$focus" ] || picture=$picture-$focus
+[ -z "$screen" ] || picture=$picture-$screen
 picture=$picture.png
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null; kill $server 2>/dev/null; rm -rf "$work"' EXIT
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 "${screen:-1024x768}x24" -nolisten tcp 2>/dev/null)
 server=$!
 read -r -t 20 number <&3
 export DISPLAY=:$number
