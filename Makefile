@@ -18,7 +18,7 @@ BENCH_PACKAGES := hyperfine time
 # What building and checking the Debian package needs.
 PACKAGE_PACKAGES := dpkg-dev lintian appstream desktop-file-utils
 PACKAGES   := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
-              qt6-base-dev qt6-qpa-plugins librsvg2-bin libxxhash-dev libxcb1-dev pkgconf x11-common
+              qt6-base-dev qt6-base-private-dev qt6-qpa-plugins librsvg2-bin libxxhash-dev libxcb1-dev pkgconf x11-common
 # What only the tests need: a locale, a real X server with a window manager and input tools
 # for the real-window suite with what a screen reader uses (the AT-SPI bus, pyatspi, a D-Bus
 # session), time(1) to measure the converter's peak memory, script(1) for a terminal, and

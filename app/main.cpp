@@ -4,6 +4,9 @@
 #include <QIcon>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <new>
 
 #include "display_reachable.h"
@@ -11,6 +14,7 @@
 #include "program_environment.h"
 #include "paths.h"
 #include "program_flow.h"
+#include "qt_early_start.h"
 #include "qt_user_interface.h"
 #include "settings_location.h"
 #include "standard_output.h"
@@ -43,6 +47,12 @@ int runWindowProgram(int argc, char** argv) {
   // environment variables).
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  // Before a log is read or anything painted: a thread of Qt's that cannot start later (a
+  // memory limit) would freeze the window for good, and fontconfig would crash.
+  if (!quorvel::startQtEarly()) {
+    std::fputs("quorvel: not enough memory\n", stderr);
+    return 1;
+  }
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvel.png")));
   // A per-user settings folder that does not exist yet is made when the settings are saved.
   std::string note;
@@ -59,6 +69,12 @@ int runWindowProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // One heap for every thread: glibc would otherwise reserve 64 MiB of address space for each
+  // thread that allocates (Qt's, the converter's), which under an address-space limit (ulimit
+  // -v) leaves too little for the log and the window, at random.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   // No exception ends the program with an abort: a message and status 1 instead.
   try {
     return runWindowProgram(argc, argv);

@@ -332,6 +332,17 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
     grep -qE "^ *$line" "$work/accessible.txt" && pass "a screen reader hears $line" ||
       fail "a screen reader does not hear $line"
   done
+  # As the window opens, a screen reader is told of the window's activation and then of the
+  # focused control, as Orca speaks it: "Channel 1 in use, check box, checked".
+  dbus-run-session -- bash "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" \
+    accessible_focus.py -- "$work/three.csv" >"$work/focus.txt" 2>/dev/null
+  if awk '/^activated: Quorvel V0.65$/ { active = 1 }
+      active && /^focused: check box .Channel 1 in use. checked$/ { found = 1 } END { exit !found }' \
+      "$work/focus.txt"; then
+    pass "after the window's activation a screen reader is told: $(grep -m1 '^focused' "$work/focus.txt")"
+  else
+    fail "no focus event for the first check box after the activation: $(tr '\n' '|' <"$work/focus.txt")"
+  fi
   unnamed=$(grep -E "(check box|text|image|push button|button|progress bar|label): ''" "$work/accessible.txt")
   [ -z "$unnamed" ] && pass "no control without a name" || fail "controls without a name: $unnamed"
   named=$(grep -cE "(check box|text|push button|button): 'Channel" "$work/accessible.txt")

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QSet>
 #include <QProgressBar>
 #include <QPushButton>
@@ -119,6 +120,31 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(one->result(), int(QDialog::Accepted));
     QCOMPARE(one->selectedFiles(),
              QStringList{QString::fromStdString(sample.file("track_day.csv"))});
+  }
+
+  // Several logs chosen from the list by keyboard alone: Home, Shift+End, Return opens them all,
+  // in the list's order.
+  void theLogDialogTakesSeveralLogsChosenByKeyboard() {
+    TempDir dir;
+    for (const char* name : {"run 1.csv", "run 2.csv", "run 3.csv"}) writeFile(dir.file(name), "x");
+    const auto dialog = makeLogDialog(QString::fromStdString(dir.path()));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(list);
+    // The folder is read in the background: wait until the three logs are listed.
+    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 3);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QStringList expected;
+    for (const char* name : {"run 1.csv", "run 2.csv", "run 3.csv"})
+      expected << QString::fromStdString(dir.file(name));
+    QStringList chosen = dialog->selectedFiles();
+    chosen.sort();
+    QCOMPARE(chosen, expected);
   }
 
   // Names are data: a log named like markup, an escape sequence, a line break, an ampersand or
@@ -714,7 +740,8 @@ class SettingsWindowTest : public QObject {
     // Scrolled, the end would stand nearer the start than the text is wide.
     QVERIFY2(end - start >= unit->fontMetrics().horizontalAdvance(unit->text()) - 1,
              qPrintable(QStringLiteral("text from %1 to %2").arg(start).arg(end)));
-    QVERIFY(end < unit->width());
+    QVERIFY2(end < unit->width(),
+             qPrintable(QStringLiteral("end %1 of %2").arg(end).arg(unit->width())));
 
     // Once Tab has passed through the field, the text stands where it stood before.
     const QImage before = unit->grab().toImage();
