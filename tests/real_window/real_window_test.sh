@@ -318,6 +318,45 @@ for name in a b c; do
   head -c 100 "$work/$name.dif" 2>/dev/null | grep -qF 'VECTORS' && pass "$name.dif written" || fail "no $name.dif"
 done
 
+# 6b. Several logs chosen in the file dialog by keyboard alone (Shift+Tab from the name field to
+#     the list, Home, Shift+End, Return), then Alt+C: an export beside each.
+mkdir -p "$work/chosen"
+for n in 1 2 3; do make_log "$work/chosen/run $n.csv" 5; done
+(cd "$work/chosen" && exec "$work/quorvel") >"$work/program.log" 2>&1 &
+running=$!
+dialog=
+for _ in $(seq 600); do
+  dialog=$(xdotool search --onlyvisible --name '^Choose a ZT-2 CSV file$' 2>/dev/null | head -n 1)
+  [ -n "$dialog" ] && break
+  sleep 0.05
+done
+if [ -n "$dialog" ]; then
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
+  sleep 1  # the folder is listed in the background
+  xdotool key --clearmodifiers shift+Tab Home shift+End Return
+  window=
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^Quorvel V0\.65$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  if [ -n "$window" ]; then
+    timeout 5 xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    sleep 0.3
+    xdotool key --clearmodifiers alt+c
+    finish
+    expect_eq "Convert of three logs chosen by keyboard ends with 0" 0 "$status"
+    written=$(find "$work/chosen" -name 'run ?.dif' | wc -l)
+    expect_eq "an export beside each log chosen by keyboard" 3 "$written"
+  else
+    fail "the keyboard's choice of three logs did not open the window"
+    kill "$running" 2>/dev/null
+  fi
+else
+  fail "the file dialog did not appear"
+  kill "$running" 2>/dev/null
+fi
+
 # 7. What a screen reader gets (AT-SPI): the window a dialog with its title, every control
 #    named, a swatch's colour in words, the status bar's fields.
 if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
