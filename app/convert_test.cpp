@@ -166,7 +166,7 @@ TEST(ConvertProgram, FullDiskLeavesNoPartialExport) {
 }
 
 // Logs of extreme shape convert without a crash and with the layout's counts.
-TEST(ConvertProgram, ExtremeShapes) {
+TEST(ConvertProgramLarge, ExtremeShapes) {
   TempDir dir;
   const std::string longLine(100 << 20, 'x');
   writeFile(dir.file("long_line.csv"), "\"Time\",\"A\"\n" + longLine + ",1\nend\n");
@@ -374,7 +374,7 @@ TEST(ConvertProgram, AGiantTimeFieldIsStillATime) {
 // Memory follows the log's size whatever its shape: 16 Mi empty rows fit in the log's size
 // plus a little; a log larger than all the memory converts, its rows written while it is
 // read; and running out is reported, never an abort, and the batch goes on.
-TEST(ConvertProgram, MemoryIsBoundedByTheLogAndRunningOutIsReported) {
+TEST(ConvertProgramLarge, MemoryIsBoundedByTheLogAndRunningOutIsReported) {
   TempDir dir;
   std::string empty = "\"Time\"\n";
   empty.append(16 << 20, '\n');
@@ -480,7 +480,7 @@ TEST(ConvertProgram, NoThreadToBeHadMeansOneThread) {
 // Peak memory on the converter's way is a few runs of rows, whatever the shape of the log:
 // at most 48 MiB plus the longest line (which has to be held whole), also where no row holds
 // a time, where millions of rows are empty, or where the first time comes last.
-TEST(ConvertProgram, PeakMemoryIsBoundedForEveryShapeOfLog) {
+TEST(ConvertProgramLarge, PeakMemoryIsBoundedForEveryShapeOfLog) {
   TempDir dir;
   const size_t giantLine = 64 << 20;
   const struct Shape {
@@ -536,7 +536,7 @@ TEST(ConvertProgram, PeakMemoryIsBoundedForEveryShapeOfLog) {
 // far too small to one that is plenty, the converter either writes the one right export or
 // says "not enough memory" and leaves the earlier one, and once a limit is enough every
 // larger one is too (fewer threads, never fewer rows, where threads cannot be had).
-TEST(ConvertProgram, MoreMemoryNeverTurnsSuccessIntoFailure) {
+TEST(ConvertProgramLarge, MoreMemoryNeverTurnsSuccessIntoFailure) {
   TempDir dir;
   writeFile(dir.file("log.csv"),
             "\"Time\",\"A\"\n" + repeated("12:00:00.000,0.98,3500,14.1\n", 1000000) + "end\n");

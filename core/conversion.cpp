@@ -209,6 +209,14 @@ ConversionResult convertLogFile(const ConversionRequest& request, const Conversi
     return finish(outOfMemoryIn(&result.error));
   } catch (const std::length_error&) {
     return finish(outOfMemoryIn(&result.error));
+  } catch (...) {
+    // Only a caller's callback (prepare, progress) throws anything else: it fails the log.
+    try {
+      result.error = "an unexpected error";
+    } catch (const std::bad_alloc&) {
+      // The failure itself says it.
+    }
+    return finish(ConversionFailure::kLog);
   }
   if (failure == ConversionFailure::kNone) result.error.clear();
   return finish(failure);

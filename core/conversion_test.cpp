@@ -1,6 +1,8 @@
 #include "conversion.h"
 #include "conversion_tuning.h"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -220,6 +222,35 @@ std::vector<std::pair<const char*, ConversionTuning>> bothWays() {
   ConversionTuning whole;
   whole.streamFrom = uint64_t{1} << 40;
   return {{"counted, then streamed", counted}, {"read whole", whole}};
+}
+
+// A progress or prepare callback that throws, at its first call or its last, fails the log:
+// convertLogFile never throws, leaves nothing behind and keeps an earlier export.
+TEST(ConvertLogFile, ACallbackThatThrowsFailsTheLogAndNeverLeavesIt) {
+  for (const auto& [way, tuning] : bothWays()) {
+    for (const char* when : {"first progress", "last progress", "prepare"}) {
+      SCOPED_TRACE(std::string(way) + ", " + when);
+      TempDir dir;
+      writeFile(dir.file("log.csv"), numberedLog("\"Time\",\"A\",\"B\"\n", 120));
+      writeFile(dir.file("log.dif"), "earlier export");
+      ConversionRequest request = requestFor(dir.file("log.csv"));
+      const std::string what = when;
+      request.progress = [&](int32_t written, size_t expected) {
+        if ((what == "first progress") || (what == "last progress" && written == int32_t(expected)))
+          throw std::runtime_error("a callback's own failure");
+      };
+      if (what == "prepare")
+        request.prepare = [](const LogData&, ChannelTable*, std::string*, std::string*) -> bool {
+          throw std::runtime_error("a callback's own failure");
+        };
+      ConversionResult result;
+      EXPECT_NO_THROW(result = convertLogFile(request, tuning));
+      EXPECT_EQ(result.failure, ConversionFailure::kLog);
+      EXPECT_EQ(result.error, "an unexpected error");
+      EXPECT_EQ(readFile(dir.file("log.dif")), "earlier export");
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
+    }
+  }
 }
 
 // A stop asked for from another thread (the window closing) ends the conversion at its next

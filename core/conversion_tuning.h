@@ -3,13 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "conversion.h"
+#include "channel_table.h"
 #include "fault_seams.h"
 #include "log_rows.h"
 #include "row_pipeline.h"
 
 namespace quorvel {
+
+// conversion.h's, which includes this header's users, not this header.
+struct ConversionRequest;
+struct ConversionResult;
+struct OpenedLog;
 
 struct ConversionTuning {
   uint64_t streamFrom = 4 << 20;  // logs of at least this many bytes are read twice, not held

@@ -33,12 +33,13 @@ class DifWriter {
   void quotedLine(std::string_view text) {
     append("\"");
     append(text);
-    append("\"\r\n");
+    append("\"");
+    append(kDifLineEnd);
   }
   void tupleStart() { append(kDifTupleStart); }
   // Names and units are written on one line whatever they hold.
   void textCell(std::string_view text) {
-    append("1,0\r\n");
+    line("1,0");
     if (text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos)
       quotedLine(text);
     else
@@ -130,8 +131,17 @@ void writeDescriptorTuples(DifWriter& out, const ChannelTable& channelTable, int
   }
 }
 
-}  // namespace
+// "1", one "2" per further exported column, then "0" up to 97 characters.
+std::string columnPattern(int32_t exportColumnCount) {
+  std::string pattern = "1";
+  for (int32_t i = 1; i < exportColumnCount; ++i) pattern += '2';
+  pattern.resize(kColumnPatternLength, '0');
+  return pattern;
+}
 
+// Whether an export of a log with fieldCount header fields may be written from logPath to
+// exportPath. False with *err when fieldCount is above the table's ten entries or when
+// exportPath is the log itself.
 bool exportAllowed(const std::string& logPath, const std::string& exportPath, int32_t fieldCount,
                    std::string* err) {
   if (fieldCount > kChannelTableSize) {
@@ -145,6 +155,8 @@ bool exportAllowed(const std::string& logPath, const std::string& exportPath, in
   return true;
 }
 
+// The export's beginning for a log of rowCount data rows: the four header items and the
+// thirteen descriptor tuples. Only the VECTORS number depends on rowCount.
 std::string exportHead(const ChannelTable& channelTable, int32_t fieldCount, size_t rowCount) {
   const std::vector<int> channels = exportedChannels(channelTable, fieldCount);
   const int32_t columns = static_cast<int32_t>(channels.size()) + 1;
@@ -158,6 +170,8 @@ std::string exportHead(const ChannelTable& channelTable, int32_t fieldCount, siz
   return head;
 }
 
+// The row fields of the exported columns: 1 (the time column), then k + 1 for each
+// exported channel k.
 std::vector<int> exportedFieldNumbers(const ChannelTable& channelTable, int32_t fieldCount) {
   // The time column's field 1, then field k + 1 of each exported channel k.
   std::vector<int> fieldNumbers{1};
@@ -165,21 +179,10 @@ std::vector<int> exportedFieldNumbers(const ChannelTable& channelTable, int32_t 
   return fieldNumbers;
 }
 
+// The most fields a data row is split into for the export.
 int exportRowFields(int32_t fieldCount) { return fieldCount < 1 ? 1 : fieldCount; }
 
-int32_t exportColumnCount(const ChannelTable& channelTable, int32_t fieldCount) {
-  int32_t count = 1;
-  for (int k = 1; k <= lastChannel(fieldCount); ++k)
-    if (channelTable[k].enabled != 0) ++count;
-  return count;
-}
-
-std::string columnPattern(int32_t exportColumnCount) {
-  std::string pattern = "1";
-  for (int32_t i = 1; i < exportColumnCount; ++i) pattern += '2';
-  pattern.resize(kColumnPatternLength, '0');
-  return pattern;
-}
+}  // namespace
 
 std::string columnTitle(const ChannelSettings& channel, bool isTimeColumn) {
   if (channel.label == channel.unit) return channel.label;

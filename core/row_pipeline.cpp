@@ -46,6 +46,11 @@ bool guarded(Thrown* thrown, Step&& step) noexcept {
   return false;
 }
 
+// The words for what a guarded step threw.
+const char* thrownWords(Thrown thrown) {
+  return thrown == Thrown::kMemory ? kNotEnoughMemory : "an unexpected error";
+}
+
 // The ring and its threads. The owner of its helpers: whichever way the calling thread leaves
 // (return or exception), the destructor stops the run, wakes every helper and joins it.
 class Pipeline {
@@ -98,17 +103,7 @@ class Pipeline {
     MutexLock lock(mutex_);
     *rows = rowsWritten_;
     if (failure_ != RowsFailure::kNone && err) {
-      switch (thrown_) {
-        case Thrown::kNothing:
-          *err = error_;
-          break;
-        case Thrown::kMemory:
-          *err = kNotEnoughMemory;
-          break;
-        case Thrown::kOther:
-          *err = "an unexpected error";
-          break;
-      }
+      *err = thrown_ == Thrown::kNothing ? error_ : std::string(thrownWords(thrown_));
     }
     return failure_;
   }
@@ -293,7 +288,15 @@ RowsFailure writeRows(AtomicOutputFile& file, RowSource& source, const RowFormat
     failure = pipeline.run(rows, err);
   }
   if (failure != RowsFailure::kNone) return failure;
-  if (progress) progress(static_cast<int32_t>(*rows));
+  // The last progress call, guarded as every other one is: what it throws fails the rows.
+  Thrown thrown;
+  if (progress && !guarded(&thrown, [&] {
+        progress(static_cast<int32_t>(*rows));
+        return true;
+      })) {
+    if (err) *err = thrownWords(thrown);
+    return RowsFailure::kFormat;
+  }
   return file.write(kDifEndOfData.data(), kDifEndOfData.size(), err) ? RowsFailure::kNone
                                                                      : RowsFailure::kWrite;
 }

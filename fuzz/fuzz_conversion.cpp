@@ -111,7 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(lines.size() >= 14);
   check(lines[lines.size() - 2] == "-1,0" && lines.back() == "EOD");
-  const int32_t columns = quorvel::exportColumnCount(table, log.fieldCount);
+  // The time column and each channel in use among those the header names.
+  int32_t columns = 1;
+  for (int k = 1; k <= quorvel::lastChannel(log.fieldCount); ++k)
+    if (table[k].enabled != 0) ++columns;
   check(lines[3] == "VECTORS" && lines[4] == "0," + std::to_string(log.dataRows.size() + 12));
   check(lines[6] == "TUPLES" && lines[7] == "0," + std::to_string(columns));
   check(lines[8].size() == 99);

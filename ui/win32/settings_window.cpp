@@ -206,6 +206,7 @@ bool SettingsWindow::build() {
   font_ = guiFont(dpi_);
   fitToScreen();
 
+  ::SetTimer(window_, kWakeTimer, 100, nullptr);
   createControls();
   model_.showAll();
   attachStatusBar();
@@ -373,9 +374,11 @@ void SettingsWindow::scrollRows(int position) {
   ::SetScrollInfo(rows_, SB_VERT, &info, TRUE);  // hidden where the page holds every row
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
     if (entry.channel == 0) continue;
-    const ControlSpec placed = fittedPlace(entry, fit_);
-    ::SetWindowPos(control(entry.id), nullptr, scale(placed.x), scale(placed.y) - rowsScroll_,
-                   scale(placed.width), scale(placed.height), SWP_NOZORDER | SWP_NOACTIVATE);
+    // Scaled where the table puts it in the window, then moved into the band: the same pixel
+    // as without a band, whatever the rounding.
+    ::SetWindowPos(control(entry.id), nullptr, scale(entry.x),
+                   scale(entry.y) - scale(kRowsTop) - rowsScroll_, scale(entry.width),
+                   scale(entry.height), SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
@@ -592,6 +595,10 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
     case kNoticeMessage:
       model_.tellNotice();
       return 0;
+    case WM_TIMER:
+      // Timers are not queued messages: this one comes even when the queue was full.
+      if (w == kWakeTimer && wakeLost_.exchange(false)) model_.takeNews();
+      return 0;
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
       ControlKind kind = ControlKind::kHeading;
@@ -754,6 +761,8 @@ void SettingsWindow::dropQueuedInput() {
 
 void SettingsWindow::requestClose() { ::PostMessageW(window_, WM_CLOSE, 0, 0); }
 
-void SettingsWindow::wake() { ::PostMessageW(window_, kWakeMessage, 0, 0); }
+void SettingsWindow::wake() {
+  if (!post_(window_, kWakeMessage, 0, 0)) wakeLost_.store(true);
+}
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -72,8 +73,12 @@ class SettingsWindow : public WindowView {
   // Posts the close request (WM_CLOSE) to the window's own queue.
   void requestClose() override;
   // Posts kWakeMessage to the window (from any thread): its procedure then takes the model's
-  // news. Dropped with the window.
+  // news. A wake that cannot be posted (a full message queue) is not lost: the window's timer
+  // takes the news within 100 ms. Dropped with the window.
   void wake() override;
+  // How wake() posts: PostMessageW, or in a test one that fails.
+  using WakePoster = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+  void setWakePoster(WakePoster poster) { post_ = poster; }
 
   // Whether "Convert" is converting (off the message loop).
   bool converting() const { return model_.converting(); }
@@ -81,6 +86,8 @@ class SettingsWindow : public WindowView {
   static constexpr UINT kWakeMessage = WM_APP + 1;
   // The message that asks the window to tell the start notice (WindowModel::tellNotice).
   static constexpr UINT kNoticeMessage = WM_APP + 2;
+  // The timer that takes the news of a wake that could not be posted.
+  static constexpr UINT_PTR kWakeTimer = 1;
 
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -133,6 +140,8 @@ class SettingsWindow : public WindowView {
   int32_t progressMaximum_ = 0;
   ULONGLONG lastPaint_ = 0;
   bool closeRequested_ = false;
+  WakePoster post_ = ::PostMessageW;
+  std::atomic<bool> wakeLost_{false};  // a wake could not be posted: the timer takes the news
 };
 
 }  // namespace quorvel

@@ -645,6 +645,23 @@ TEST(Win32Window, LayoutFollowsTheSystemDpi) {
   EXPECT_LE(LOWORD(margins) + extent.cx + HIWORD(margins), inside.right) << "\"Lambda\" is cut";
 }
 
+// A wake that cannot be posted (a full message queue) is not lost: the window's timer takes
+// the news, and the Convert it was about ends.
+TEST(Win32Window, AWakeThatCannotBePostedIsNotLost) {
+  WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  on.window.setWakePoster([](HWND, UINT, WPARAM, LPARAM) -> BOOL { return FALSE; });
+  ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  const ULONGLONG deadline = ::GetTickCount64() + 10000;
+  MSG msg;
+  while (!on.window.closeRequested() && on.window.converting() && ::GetTickCount64() < deadline) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) on.window.handleMessage(msg);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  EXPECT_FALSE(on.window.converting()) << "the news of the finished Convert was never taken";
+  EXPECT_TRUE(std::filesystem::exists(on.dir.file("log.dif")));
+}
+
 // On a screen too short for the window (dpi_test.sh runs this at 192 DPI on 1024 x 600, a small
 // laptop at 200 %): the framed window fits the work area, Convert lies in it above the status
 // bar, and Tab brings each row it reaches whole into the rows' view, scrolling back at the top.
