@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "log_header.h"
 #include "bench_files.h"
 #include "channel_settings.h"
 #include "dif_export.h"
@@ -50,8 +51,7 @@ void BM_ReadLog(benchmark::State& state) {
     std::string err;
     openLog(path, &file, &err);
     LogData log;
-    ChannelTable table{};
-    readLog(file, log, table, &err);
+    readLog(file, log, &err);
     benchmark::DoNotOptimize(log.dataRows.size());
   }
   state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(path));
@@ -65,7 +65,8 @@ void BM_WriteExport(benchmark::State& state) {
   LogData log;
   ChannelTable table{};
   applyChannelDefaults(table);
-  readLog(file, log, table, &err);
+  readLog(file, log, &err);
+  nameChannelsFromHeader(log, table);
   table[9].enabled = 1;
   deriveLabels(table, log.fieldCount);
   const std::string out = files->file("log1m.dif");

@@ -7,6 +7,7 @@
 
 #include "file_identity.h"
 #include "input_file.h"
+#include "log_header.h"
 #include "log_survey.h"
 #include "out_of_memory.h"
 #include "paths.h"
@@ -22,6 +23,14 @@ struct Work {
   ChannelTable channelTable{};
   LogData log;
 };
+
+// The table a conversion starts from once the log's header is read: the request's, with the
+// header's names put into it unless the request's names are to stay.
+ChannelTable startingTable(const ConversionRequest& request, const LogData& header) {
+  ChannelTable table = request.channelTable;
+  if (request.nameFromHeader) nameChannelsFromHeader(header, table);
+  return table;
+}
 
 // Prepare on what was read, then the labels and the export's path beside the log when none
 // was chosen.
@@ -51,16 +60,14 @@ ConversionFailure outOfMemoryIn(std::string* err) {
   return ConversionFailure::kLog;
 }
 
-// Reads the opened log whole into work, again (from the channel table as it was) while its
-// state at the end differs from its state at the start.
+// Reads the opened log whole into work.log, again while its state at the end differs from its
+// state at the start.
 bool readWhole(InputFile& file, Work& work, const FaultSeams& seams, std::string* err) {
-  const ChannelTable before = work.channelTable;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     FileState start, end;
     if (!logState(file, seams, &start, err)) return false;
     work.log = LogData();
-    work.channelTable = before;
-    if (!readLog(file, work.log, work.channelTable, err, &seams)) return false;
+    if (!readLog(file, work.log, err, &seams)) return false;
     if (!logState(file, seams, &end, err)) return false;
     if (end == start) return true;
   }
@@ -88,6 +95,7 @@ ConversionFailure conversionFailureOf(ExportOutcome outcome) {
 ConversionFailure convertWhole(Work& work, InputFile& file, const ConversionRequest& request,
                                const ConversionTuning& tuning, std::string* err) {
   if (!readWhole(file, work, tuning.seams, err)) return ConversionFailure::kLog;
+  work.channelTable = startingTable(request, work.log);
   FileState log;  // the export is no more readable than its log
   if (!file.state(&log, err)) return ConversionFailure::kLog;
   file.close();
@@ -104,15 +112,15 @@ ConversionFailure convertCounted(Work& work, InputFile& file, const ConversionRe
   const PipelineTuning pipeline = pipelineTuning(tuning, request.stop);
   const std::string initialExportPath = work.exportPath;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-    work.channelTable = request.channelTable;
     work.log = LogData();
     work.exportPath = initialExportPath;
     LogSurvey survey;
-    if (!surveyLog(file, work.log, work.channelTable, tuning.rows.readBlock, tuning.seams, &survey,
-                   err, request.stop)) {
+    if (!surveyLog(file, work.log, tuning.rows.readBlock, tuning.seams, &survey, err,
+                   request.stop)) {
       if (survey.changed) continue;
       return ConversionFailure::kLog;
     }
+    work.channelTable = startingTable(request, work.log);
     if (!prepareExport(request.prepare, work, err)) return ConversionFailure::kPrepare;
     LogRows rows(file, work.log, survey, tuning.rows, tuning.seams, request.stop);
     // Kept only when the file is still as the survey found it.
@@ -153,8 +161,8 @@ bool surveyLogFile(const std::string& logPath, const ChannelTable& table, Opened
       OpenedLog read;
       read.channelTable = table;
       LogSurvey survey;
-      if (surveyLog(file, read.header, read.channelTable, LogRowsTuning().readBlock, seams, &survey,
-                    err)) {
+      if (surveyLog(file, read.header, LogRowsTuning().readBlock, seams, &survey, err)) {
+        nameChannelsFromHeader(read.header, read.channelTable);
         read.rows = survey.rows;
         *opened = std::move(read);
         return true;
@@ -193,7 +201,6 @@ ConversionResult convertLogFile(const ConversionRequest& request, const Conversi
     work.logPath = request.logPath;
     work.exportPath =
         request.exportPath.empty() ? exportPathFor(request.logPath) : request.exportPath;
-    work.channelTable = request.channelTable;
     // A destination that cannot be written is known before the log is read.
     if (!exportDestinationUsable(work.exportPath, &result.error))
       return finish(ConversionFailure::kExport);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "channel_table.h"
-#include "log_reader.h"
+#include "log_data.h"
 
 namespace quorvel {
 
@@ -34,10 +34,10 @@ bool surveyLogFile(const std::string& logPath, const ChannelTable& table, Opened
                    std::string* err);
 
 // Called once the log's header has been read and before anything is written, with the header
-// (headerLine, fieldCount, headerFound; dataRows may be empty), the request's table with the
-// header's names in it, and the export's path. May change the table (the settings for these
-// channels) and the path. Called again, from the request's table and path, when the log
-// changed and is read again. Returns false with *err to convert nothing.
+// (headerLine, fieldCount, headerFound; dataRows may be empty), the request's table (with the
+// header's names in it, unless nameFromHeader is false), and the export's path. May change the
+// table (the settings for these channels) and the path. Called again, from the request's table and
+// path, when the log changed and is read again. Returns false with *err to convert nothing.
 using PrepareExport = std::function<bool(const LogData& header, ChannelTable* table,
                                          std::string* exportPath, std::string* err)>;
 
@@ -49,7 +49,8 @@ using ConversionProgress = std::function<void(int32_t rowsWritten, size_t rowsEx
 struct ConversionRequest {
   std::string logPath;
   std::string exportPath;       // empty: beside the log (exportPathFor)
-  ChannelTable channelTable{};  // the header's names are put into it before prepare
+  ChannelTable channelTable{};  // the header's names are put into it before prepare, unless:
+  bool nameFromHeader = true;   // false: the table's names are the caller's own (the window's)
   PrepareExport prepare;        // may be empty
   ConversionProgress progress;  // may be empty
   // May be null. Set from another thread (the window's close): the conversion ends at the

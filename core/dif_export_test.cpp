@@ -1,3 +1,4 @@
+#include "log_header.h"
 #include "dif_export.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,10 @@ const std::string kData = QUORVEL_TEST_DATA;
 struct Log {
   explicit Log(const std::string& text) {
     applyChannelDefaults(table);
-    LogReader reader(data, table);
+    LogReader reader(data);
     reader.feed(text.data(), text.size());
     reader.finish();
+    nameChannelsFromHeader(data, table);
     deriveLabels(table, data.fieldCount);
   }
   LogData data;
@@ -82,7 +84,8 @@ TEST(DifExport, ThreeChannelLogByteForByte) {
   TempDir dir;
   std::filesystem::copy_file(kData + "/three_channels.csv", dir.file("three_channels.csv"));
   ASSERT_TRUE(openLog(dir.file("three_channels.csv"), &file, &err)) << err;
-  ASSERT_TRUE(readLog(file, log, table, &err)) << err;
+  ASSERT_TRUE(readLog(file, log, &err)) << err;
+  nameChannelsFromHeader(log, table);
   file.close();
   SettingsFile settings;
   loadChannelSettings(settings, kData + "/three_channels.ini", table, log.fieldCount, false);

@@ -153,8 +153,7 @@ TEST(OpenLog, ALogTruncatedOrDeletedWhileHeldReadsWhatIsThere) {
   ASSERT_TRUE(openLog(path, &deleted, &err)) << err;
   std::filesystem::remove(path);
   LogData log;
-  ChannelTable table{};
-  ASSERT_TRUE(readLog(deleted, log, table, &err)) << err;
+  ASSERT_TRUE(readLog(deleted, log, &err)) << err;
   EXPECT_EQ(log.dataRows.size(), 2u);
   EXPECT_EQ(log.dataRows[1], "1,2");
 }

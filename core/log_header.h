@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "channel_table.h"
-#include "log_reader.h"
+#include "log_data.h"
 
 namespace quorvel {
 

@@ -62,8 +62,7 @@ int characterLength(unsigned char lead) {
 
 }  // namespace
 
-LogReader::LogReader(LogData& log, ChannelTable& channelTable)
-    : log_(log), channelTable_(channelTable), out_(log.dataRows.buffer()) {
+LogReader::LogReader(LogData& log) : log_(log), out_(log.dataRows.buffer()) {
   lineStart_ = log_.dataRows.committedBytes();
 }
 
@@ -177,7 +176,6 @@ void LogReader::takeHeader(std::string line) {
   // Only the time column and nine channels fit the table; further fields are ignored.
   log_.fieldCount = static_cast<int32_t>(fields < kChannelTableSize ? fields : kChannelTableSize);
   log_.headerLine = std::move(line);
-  nameChannelsFromHeader(log_, channelTable_);
   log_.headerFound = true;
 }
 
@@ -196,8 +194,7 @@ bool logState(const InputFile& file, const FaultSeams& seams, FileState* state, 
   return true;
 }
 
-bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::string* err,
-             const FaultSeams* seams) {
+bool readLog(InputFile& file, LogData& log, std::string* err, const FaultSeams* seams) {
   const FaultSeams none;
   if (!seams) seams = &none;
   return unlessOutOfMemory(err, [&] {
@@ -213,7 +210,7 @@ bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::str
         if (thread.joinable()) thread.join();
       }
     } joiner{prefault};
-    LogReader reader(log, channelTable);
+    LogReader reader(log);
     std::string block(kReadBlock, '\0');
     for (;;) {
       size_t got = 0;

@@ -1,5 +1,6 @@
-// Reads a ZT-2 CSV log: finds its header line, names the channels and keeps the data rows
-// (counting them without reading them: line_counter.h; the header's names: log_header.h).
+// Reads a ZT-2 CSV log: finds its header line and keeps the data rows (counting them without
+// reading them: line_counter.h). Nothing but the log is written: the names the header line
+// gives are put into a channel table by nameChannelsFromHeader (log_header.h).
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "channel_table.h"
+#include "log_data.h"
 #include "row_store.h"
 
 namespace quorvel {
@@ -21,14 +22,6 @@ inline constexpr char kLogChanged[] = "the log changed while it was read";
 // Why a conversion ended when it was asked to stop (the window closed meanwhile).
 inline constexpr char kStopped[] = "the conversion was stopped";
 
-// The log as read.
-struct LogData {
-  std::string headerLine;  // the header line after the "AFR" rule; empty without a header
-  int32_t fieldCount = 0;  // fields of headerLine, at most kChannelTableSize; 0 without a header
-  bool headerFound = false;
-  RowStore dataRows;  // every line after the header but the file's last, as read
-};
-
 // How much of a block a reader that takes rows out between feeds feeds at a time, so that the
 // rows taken out stay few (a block of empty lines holds a row per byte).
 inline constexpr size_t kFeedPiece = 16 << 10;
@@ -36,11 +29,10 @@ inline constexpr size_t kFeedPiece = 16 << 10;
 // Reads a log fed in blocks of any size. Lines end at CR, LF, CR LF or NUL; bytes are decoded
 // as UTF-8 (a stray continuation byte or F8-FF reads as "?", other ill-formed parts as U+FFFD);
 // the file's last line is never used. The header is the first line beginning with a double
-// quote; it names entries 1 to fieldCount - 1 of the channel table (their labels are derived
-// when the export is written).
+// quote.
 class LogReader {
  public:
-  LogReader(LogData& log, ChannelTable& channelTable);
+  explicit LogReader(LogData& log);
 
   // Reads the next bytes of the file.
   void feed(const char* data, size_t size);
@@ -62,7 +54,6 @@ class LogReader {
   void takeHeader(std::string line);
 
   LogData& log_;
-  ChannelTable& channelTable_;
   TextBuffer& out_;           // the row buffer; the line being read is its tail
   size_t lineStart_ = 0;      // where the current or pending line begins in out_
   bool lineOpen_ = false;     // a line is being read
@@ -75,11 +66,10 @@ class LogReader {
 };
 
 // Reads the opened log from its first byte to its end (readAt: where read() goes on is not
-// moved) into log and the channel table's names. seams (may be null) lets a test fail a read
+// moved) into log. seams (may be null) lets a test fail a read
 // or the read-ahead helper's start. Returns false with *err set when reading the file fails
 // or memory runs out ("not enough memory").
-bool readLog(InputFile& file, LogData& log, ChannelTable& channelTable, std::string* err,
-             const FaultSeams* seams = nullptr);
+bool readLog(InputFile& file, LogData& log, std::string* err, const FaultSeams* seams = nullptr);
 
 // Reads up to capacity bytes of file at offset for a reader of the log, after asking
 // seams.read. Returns false with *err on failure.

@@ -25,7 +25,7 @@ struct ReadResult {
 // Reads bytes fed in blocks of chunk bytes (0: all at once).
 ReadResult readBytes(const std::string& bytes, size_t chunk = 0) {
   ReadResult result;
-  LogReader reader(result.log, result.table);
+  LogReader reader(result.log);
   LineCounter counter;
   if (chunk == 0) chunk = bytes.size() + 1;
   for (size_t at = 0; at < bytes.size(); at += chunk) {
@@ -33,6 +33,7 @@ ReadResult readBytes(const std::string& bytes, size_t chunk = 0) {
     counter.feed(bytes.data() + at, std::min(chunk, bytes.size() - at));
   }
   reader.finish();
+  nameChannelsFromHeader(result.log, result.table);
   result.countedRows = counter.lines() - reader.linesBeforeRows();
   for (size_t i = 0; i < result.log.dataRows.size(); ++i)
     result.rows.emplace_back(result.log.dataRows[i]);
@@ -207,8 +208,9 @@ TEST(LogReader, ReadsAnOpenedFile) {
   std::string err;
   ASSERT_TRUE(openLog(dir.file("log.csv"), &file, &err)) << err;
   LogData log;
+  ASSERT_TRUE(readLog(file, log, &err)) << err;
   ChannelTable table{};
-  ASSERT_TRUE(readLog(file, log, table, &err)) << err;
+  nameChannelsFromHeader(log, table);
   EXPECT_EQ(log.fieldCount, 4);
   EXPECT_EQ(log.dataRows.size(), 4999u);
   EXPECT_EQ(log.dataRows[4998], "12:00:00.000,0.98,3500,14.1");

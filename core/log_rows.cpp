@@ -16,7 +16,7 @@ LogRows::LogRows(InputFile& file, const LogData& surveyed, const LogSurvey& surv
       tuning_(tuning),
       seams_(seams),
       stop_(stop),
-      reader_(log_, names_) {}
+      reader_(log_) {}
 
 RowSource::Result LogRows::fail(bool changed, const std::string& why, std::string* err) {
   changed_ = changed;

@@ -58,8 +58,7 @@ class LogRows : public RowSource {
   const LogRowsTuning tuning_;
   const FaultSeams& seams_;
   const std::atomic<bool>* const stop_;
-  LogData log_;           // this reading's header, and the reader's work space for rows
-  ChannelTable names_{};  // the names this reading finds (not used: the survey's stand)
+  LogData log_;  // this reading's header, and the reader's work space for rows
   LogReader reader_;
   std::string block_;
   size_t blockSize_ = 0;  // bytes in block_

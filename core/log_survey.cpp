@@ -9,13 +9,12 @@
 
 namespace quorvel {
 
-bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t readBlock,
-               const FaultSeams& seams, LogSurvey* survey, std::string* err,
-               const std::atomic<bool>* stop) {
+bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
+               LogSurvey* survey, std::string* err, const std::atomic<bool>* stop) {
   return unlessOutOfMemory(err, [&] {
     *survey = LogSurvey();
     if (!logState(file, seams, &survey->file, err)) return false;
-    LogReader reader(log, channelTable);
+    LogReader reader(log);
     LineCounter counter;
     RowStore looked;  // rows taken out of the reader to look for the start time
     bool startKnown = false;

@@ -27,13 +27,12 @@ struct LogSurvey {
 
 // Reads the whole log from its first byte (readAt: where read() goes on is not moved), in
 // blocks of readBlock bytes, with the rules of LogReader: the header to log (headerLine,
-// fieldCount, headerFound; log.dataRows stays empty) and the channel names to channelTable,
-// and the rest to *survey (the file's state as seams.fileState lets it be seen). Returns false with
-// *err when a read fails, when the file changed while it was read (kLogChanged, and
-// survey->changed), when memory runs out ("not enough memory"), or when stop (may be null; set from
-// another thread) is set before a block is read (kStopped).
-bool surveyLog(InputFile& file, LogData& log, ChannelTable& channelTable, size_t readBlock,
-               const FaultSeams& seams, LogSurvey* survey, std::string* err,
-               const std::atomic<bool>* stop = nullptr);
+// fieldCount, headerFound; log.dataRows stays empty), the rest to *survey (the file's state as
+// seams.fileState lets it be seen). Returns false with *err when a read fails, when the file
+// changed while it was read (kLogChanged, and survey->changed), when memory runs out ("not enough
+// memory"), or when stop (may be null; set from another thread) is set before a block is read
+// (kStopped).
+bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
+               LogSurvey* survey, std::string* err, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace quorvel

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "log_header.h"
 #include "channel_settings.h"
 #include "conversion.h"
 #include "conversion_tuning.h"
@@ -58,11 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quorvel::LogData log;
   quorvel::ChannelTable table{};
   quorvel::applyChannelDefaults(table);
-  quorvel::LogReader reader(log, table);
+  quorvel::LogReader reader(log);
   const size_t block = logBytes.empty() ? 1 : static_cast<unsigned char>(logBytes[0]) % 13 + 1;
   for (size_t at = 0; at < logBytes.size(); at += block)
     reader.feed(logBytes.data() + at, std::min(block, logBytes.size() - at));
   reader.finish();
+  quorvel::nameChannelsFromHeader(log, table);
   quorvel::SettingsFile settings;
   settings.load(settingsBytes);
   quorvel::applyChannelSettings(settings, table, log.fieldCount);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "log_header.h"
 #include "line_counter.h"
 #include "log_reader.h"
 
@@ -18,7 +19,7 @@ struct Result {
 };
 
 void read(const uint8_t* data, size_t size, size_t block, Result& result) {
-  quorvel::LogReader reader(result.log, result.table);
+  quorvel::LogReader reader(result.log);
   quorvel::LineCounter counter;
   for (size_t at = 0; at < size; at += block) {
     const char* bytes = reinterpret_cast<const char*>(data) + at;
@@ -26,6 +27,7 @@ void read(const uint8_t* data, size_t size, size_t block, Result& result) {
     counter.feed(bytes, size - at < block ? size - at : block);
   }
   reader.finish();
+  quorvel::nameChannelsFromHeader(result.log, result.table);
   result.countedRows = counter.lines() - reader.linesBeforeRows();
 }
 

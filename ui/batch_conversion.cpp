@@ -112,18 +112,17 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
   }
   ConversionRequest request;
   request.logPath = path;
+  // The window's choices, names included, channel by channel position.
   request.channelTable = job.table;
+  request.nameFromHeader = false;
   request.stop = &stop_;
-  // Once the log's header is read again: it must be the header the window shows; then the
-  // window's choices, channel by channel position, as the saved settings give them.
-  request.prepare = [&](const LogData& header, ChannelTable* table, std::string*,
-                        std::string* why) {
+  // Once the log's header is read again: it must be the header the window shows.
+  request.prepare = [&](const LogData& header, ChannelTable*, std::string*, std::string* why) {
     if (header.headerFound != job.headerFound || header.headerLine != job.headerLine) {
       *why = first ? "changed since it was opened; open it again"
                    : "its channels differ from the first log's; open it on its own";
       return false;
     }
-    *table = job.table;
     return true;
   };
   // The bar moves in at most about 500 steps a log: each step may wake the window's thread,

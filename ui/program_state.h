@@ -10,7 +10,7 @@
 
 #include "channel_table.h"
 #include "conversion.h"
-#include "log_reader.h"
+#include "log_data.h"
 
 namespace quorvel {
 

@@ -74,7 +74,6 @@ void WindowModel::convert() {
     state_.channelTable[n].name = oneLine(view_.editText(nameFieldId(n)));
     state_.channelTable[n].unit = oneLine(view_.editText(unitFieldId(n)));
   }
-  deriveLabels(state_.channelTable, state_.log.fieldCount);
   BatchJob job;
   job.logs =
       state_.batchLogs.size() > 1 ? state_.batchLogs : std::vector<std::string>{state_.logPath};

@@ -305,15 +305,13 @@ TEST(WindowModel, ConvertTakesTheTextsExportsAndAsksToClose) {
   EXPECT_EQ(on.view.closeRequests, 1);
 }
 
-TEST(WindowModel, TypedTextsAreOneLineAndLabelsAreDerived) {
+TEST(WindowModel, TypedTextsAreOneLine) {
   ModelOnLog on(logHeader(3) + "12:00:00.000,1,2\nz\n");
   on.view.texts[nameFieldId(2)] = "Oil - Temp\r\n";
   on.view.texts[unitFieldId(2)] = "deg\nC";
   on.convert();
   EXPECT_EQ(on.state.channelTable[2].name, "Oil - Temp  ");
   EXPECT_EQ(on.state.channelTable[2].unit, "deg C");
-  EXPECT_EQ(on.state.channelTable[2].label, "Oil__Temp__");
-  EXPECT_EQ(on.state.channelTable[0].label, "Time");
 }
 
 TEST(WindowModel, AFailedExportIsShownAndTheWindowTakesInputAgain) {

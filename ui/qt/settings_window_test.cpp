@@ -475,8 +475,6 @@ class SettingsWindowTest : public QObject {
     QTest::mouseClick(window.control(140), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
     QCOMPARE(state.channelTable[2].name, std::string("Oil - Temp"));
-    QCOMPARE(state.channelTable[2].label, std::string("Oil__Temp"));
-    QCOMPARE(state.channelTable[0].label, std::string("Time"));
     std::string bytes = readFile(dir.file("log.dif"));
     QVERIFY(bytes.find("\"Name:\"\r\n1,0\r\n\"C1\"\r\n1,0\r\n\"Oil__Temp\"\r\n") !=
             std::string::npos);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "log_header.h"
+#include "log_reader.h"
 #include "conversion.h"
 #include "qt_user_interface.h"
 #include "settings_window.h"
@@ -26,10 +28,11 @@ int main(int argc, char** argv) {
       "Temp\"\n";
   quorvel::ProgramState state;
   quorvel::applyChannelDefaults(state.channelTable);
-  quorvel::LogReader reader(state.log, state.channelTable);
+  quorvel::LogReader reader(state.log);
   std::string text = header + "08:00:00.000,0.98,3500,-20,650,12,12.8,4.1,14.1,88\nend\n";
   reader.feed(text.data(), text.size());
   reader.finish();
+  quorvel::nameChannelsFromHeader(state.log, state.channelTable);
   state.logPath = "/home/user/logs/track day 3.csv";
   state.channelTable[9].unit = "degC";
   state.channelTable[9].color = 0x000080FF;
