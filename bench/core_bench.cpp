@@ -1,5 +1,6 @@
 // Benchmarks of the hot paths: reading a 1,000,000-row log beside a plain scan of the same
-// file, writing its export, and a settings file of 100,000 keys.
+// file, writing its export, small logs on the converter's two routes, and a settings file of
+// 100,000 keys.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,10 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "log_header.h"
 #include "bench_files.h"
 #include "channel_settings.h"
+#include "conversion.h"
+#include "conversion_tuning.h"
 #include "dif_export.h"
 #include "input_file.h"
 #include "generate_log.h"
@@ -80,6 +84,42 @@ void BM_WriteExport(benchmark::State& state) {
   std::filesystem::remove(out);
 }
 BENCHMARK(BM_WriteExport)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Small logs on the converter's two routes: read whole (below ConversionTuning::streamFrom,
+// 4 MiB) and counted, then streamed (every larger log). Argument 0: one 3,000-row log;
+// argument 1: a batch of 300 such logs (a season of short runs), one conversion each.
+void BM_ConvertSmallLogs(benchmark::State& state, bool streamed) {
+  const int logs = state.range(0) == 0 ? 1 : 300;
+  const std::string folder = files->file(streamed ? "small-streamed" : "small-whole");
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> paths;
+  for (int i = 0; i < logs; ++i) {
+    paths.push_back(folder + "/run" + std::to_string(i) + ".csv");
+    generateLog(paths.back(), 3000);
+  }
+  ConversionTuning tuning;
+  if (streamed) tuning.streamFrom = 0;
+  for (auto _ : state) {
+    for (const std::string& path : paths) {
+      ConversionRequest request;
+      request.logPath = path;
+      applyChannelDefaults(request.channelTable);
+      const ConversionResult result = convertLogFile(request, tuning);
+      if (result.failure != ConversionFailure::kNone) state.SkipWithError(result.error.c_str());
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK_CAPTURE(BM_ConvertSmallLogs, whole, false)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ConvertSmallLogs, streamed, true)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Load and rewrite of a settings file with 100,000 keys in 10,000 groups.
 void BM_SettingsFile100k(benchmark::State& state) {
