@@ -219,7 +219,7 @@ ConversionResult convertLogFile(const ConversionRequest& request, const Conversi
   } catch (...) {
     // Only a caller's callback (prepare, progress) throws anything else: it fails the log.
     try {
-      result.error = "an unexpected error";
+      result.error = kUnexpectedError;
     } catch (const std::bad_alloc&) {
       // The failure itself says it.
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "failure_words.h"
 #include "log_data.h"
 #include "row_store.h"
 
@@ -16,11 +17,6 @@ namespace quorvel {
 class InputFile;
 struct FaultSeams;
 struct FileState;
-
-// Why a log is not converted after it changed under every reading of it.
-inline constexpr char kLogChanged[] = "the log changed while it was read";
-// Why a conversion ended when it was asked to stop (the window closed meanwhile).
-inline constexpr char kStopped[] = "the conversion was stopped";
 
 // How much of a block a reader that takes rows out between feeds feeds at a time, so that the
 // rows taken out stay few (a block of empty lines holds a row per byte).

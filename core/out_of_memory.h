@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace quorvel {
+#include "failure_words.h"
 
-inline constexpr char kNotEnoughMemory[] = "not enough memory";
+namespace quorvel {
 
 // Runs work, which returns whether it succeeded; when memory runs out inside it (std::bad_alloc,
 // or a length no container can hold), returns false with *err kNotEnoughMemory instead.

@@ -48,7 +48,7 @@ bool guarded(Thrown* thrown, Step&& step) noexcept {
 
 // The words for what a guarded step threw.
 const char* thrownWords(Thrown thrown) {
-  return thrown == Thrown::kMemory ? kNotEnoughMemory : "an unexpected error";
+  return thrown == Thrown::kMemory ? kNotEnoughMemory : kUnexpectedError;
 }
 
 // The ring and its threads. The owner of its helpers: whichever way the calling thread leaves

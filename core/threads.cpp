@@ -3,6 +3,7 @@
 #include <new>
 #include <system_error>
 
+#include "failure_words.h"
 #include "interrupts.h"
 
 namespace quorvel {
@@ -12,16 +13,16 @@ bool startThread(std::thread* thread, std::function<void()> body, const FaultSea
   const char* why = nullptr;
   try {
     if (seams.threadStart && !seams.threadStart()) {
-      why = "no thread could be started";
+      why = kNoThread;
     } else {
       // A new thread starts with the signal mask of the thread that made it.
       runWithInterruptsDeferred([&] { *thread = std::thread(std::move(body)); });
       return true;
     }
   } catch (const std::system_error&) {
-    why = "no thread could be started";  // the system's limit on threads, or on their stacks
+    why = kNoThread;  // the system's limit on threads, or on their stacks
   } catch (const std::bad_alloc&) {
-    why = "not enough memory";  // the thread's own record could not be made
+    why = kNotEnoughMemory;  // the thread's own record could not be made
   }
   try {
     if (err) *err = why;
