@@ -179,7 +179,12 @@ bool convertOne(const std::string& logPath, const ConvertOptions& options, bool 
       report(logPath, err);
       return false;
     case ConversionFailure::kExport:
-      report(result.exportPath, err);
+      // "cannot create the export: the file is read-only"; a refusal is said of the export.
+      if (result.exportAction == ExportAction::kRefuse)
+        report(result.exportPath, "the export " + err);
+      else
+        report(result.exportPath, std::string("cannot ") + exportActionVerb(result.exportAction) +
+                                      " the export: " + err);
       return false;
   }
   return false;

@@ -22,6 +22,7 @@ struct Work {
   std::string exportPath;
   ChannelTable channelTable{};
   LogData log;
+  ExportAction exportAction = ExportAction::kRefuse;  // what failed with the export's file
 };
 
 // The table a conversion starts from once the log's header is read: the request's, with the
@@ -100,10 +101,10 @@ ConversionFailure convertWhole(Work& work, InputFile& file, const ConversionRequ
   if (!file.state(&log, err)) return ConversionFailure::kLog;
   file.close();
   if (!prepareExport(request.prepare, work, err)) return ConversionFailure::kPrepare;
-  return conversionFailureOf(
-      writeStoredExport(work.logPath, work.exportPath, work.channelTable, work.log.fieldCount,
-                        work.log.dataRows, rowsProgress(request.progress, work.log.dataRows.size()),
-                        err, pipelineTuning(tuning, request.stop), log.permissions));
+  return conversionFailureOf(writeStoredExport(
+      work.logPath, work.exportPath, work.channelTable, work.log.fieldCount, work.log.dataRows,
+      rowsProgress(request.progress, work.log.dataRows.size()), err,
+      pipelineTuning(tuning, request.stop), log.permissions, &work.exportAction));
 }
 
 // Count, then stream (see convertLogFile), from the start again while the log changes.
@@ -132,7 +133,7 @@ ConversionFailure convertCounted(Work& work, InputFile& file, const ConversionRe
     switch (writeExportFile(work.logPath, work.exportPath, work.channelTable, work.log.fieldCount,
                             survey.rows, survey.startTimeMs, rows,
                             rowsProgress(request.progress, survey.rows), pipeline, unchanged,
-                            survey.file.permissions, &why)) {
+                            survey.file.permissions, &why, &work.exportAction)) {
       case ExportOutcome::kWritten:
         return ConversionFailure::kNone;
       case ExportOutcome::kNotCommitted:
@@ -185,6 +186,7 @@ ConversionResult convertLogFile(const ConversionRequest& request, const Conversi
   auto finish = [&](ConversionFailure failure) {
     result.failure = failure;
     result.exportPath = std::move(work.exportPath);  // a move: nothing after the commit allocates
+    result.exportAction = work.exportAction;
     // Whatever failed once a stop was asked for failed because of it.
     if (failure != ConversionFailure::kNone && request.stop && request.stop->load()) {
       result.failure = ConversionFailure::kStopped;
@@ -202,7 +204,7 @@ ConversionResult convertLogFile(const ConversionRequest& request, const Conversi
     work.exportPath =
         request.exportPath.empty() ? exportPathFor(request.logPath) : request.exportPath;
     // A destination that cannot be written is known before the log is read.
-    if (!exportDestinationUsable(work.exportPath, &result.error))
+    if (!exportDestinationUsable(work.exportPath, &result.error, &work.exportAction))
       return finish(ConversionFailure::kExport);
     InputFile file;
     if (!openLog(work.logPath, &file, &result.error)) return finish(ConversionFailure::kLog);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "channel_table.h"
+#include "failure_words.h"
 #include "log_data.h"
 
 namespace quorvel {
@@ -70,9 +71,12 @@ enum class ConversionFailure {
 
 struct ConversionResult {
   ConversionFailure failure = ConversionFailure::kLog;
-  std::string error;       // why, unless failure is kNone
+  std::string error;       // why, unless failure is kNone: the reason alone (failure_words.h)
   std::string exportPath;  // the export written, or the one that could not be (may be empty
                            // when the log failed before prepare)
+  // For kExport: what was being done with the export's file (kRefuse: error is said of the
+  // export itself). Each front end makes its own sentence of exportPath, this and error.
+  ExportAction exportAction = ExportAction::kRefuse;
 };
 
 // Reads the log at request.logPath and writes its export.

@@ -199,7 +199,8 @@ TEST(ConvertLogFile, FailuresSayWhichStep) {
   };
   result = convertLogFile(self, streamingAlways());
   EXPECT_EQ(result.failure, ConversionFailure::kExport);
-  EXPECT_EQ(result.error, "the export would replace the log itself");
+  EXPECT_EQ(result.error, "would replace the log itself");
+  EXPECT_EQ(result.exportAction, ExportAction::kRefuse);
   EXPECT_EQ(result.exportPath, dir.file("log.csv"));
   EXPECT_EQ(readFile(dir.file("log.csv")), "\"Time\"\n1\nz\n");
 }
@@ -293,7 +294,8 @@ TEST(ConvertLogFile, ADestinationThatIsAFolderFailsBeforeTheLogIsRead) {
     tuning.seams.read = [&] { return ++reads > 0; };
     const ConversionResult result = convertLogFile(requestFor(dir.file("log.csv")), tuning);
     EXPECT_EQ(result.failure, ConversionFailure::kExport);
-    EXPECT_EQ(result.error, "cannot create the export: is a folder");
+    EXPECT_EQ(result.error, "is a folder");
+    EXPECT_EQ(result.exportAction, ExportAction::kCreate);
     EXPECT_EQ(result.exportPath, dir.file("log.dif"));
     EXPECT_EQ(reads, 0);
   }
@@ -502,7 +504,8 @@ TEST(ConvertLogFile, AFailingWriteLeavesNothingBehind) {
       tuning.pipeline.helpers = threads - 1;
       const ConversionResult result = convertLogFile(requestFor(dir.file("log.csv")), tuning);
       return result.failure == ConversionFailure::kExport &&
-                     result.error == "cannot write the export: the file is too large"
+                     result.error == "the file is too large" &&
+                     result.exportAction == ExportAction::kWrite
                  ? 0
                  : 1;
     });

@@ -145,11 +145,11 @@ std::string columnPattern(int32_t exportColumnCount) {
 bool exportAllowed(const std::string& logPath, const std::string& exportPath, int32_t fieldCount,
                    std::string* err) {
   if (fieldCount > kChannelTableSize) {
-    if (err) *err = "the log has more fields than the channel table holds";
+    if (err) *err = kTooManyFields;
     return false;
   }
   if (exportPath == logPath || isSameFile(exportPath, logPath)) {
-    if (err) *err = "the export would replace the log itself";
+    if (err) *err = kReplacesTheLog;
     return false;
   }
   return true;
@@ -194,11 +194,12 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
                               int32_t startTimeMs, RowSource& rows,
                               const ProgressCallback& progress, const PipelineTuning& tuning,
                               const std::function<bool()>& beforeCommit, uint32_t permissions,
-                              std::string* err) {
+                              std::string* err, ExportAction* action) {
   ExportOutcome outcome = ExportOutcome::kFailed;
+  ExportAction doing = ExportAction::kRefuse;
   const bool enoughMemory = unlessOutOfMemory(err, [&] {
     if (!exportAllowed(logPath, exportPath, fieldCount, err)) return true;
-    if (!exportDestinationUsable(exportPath, err)) return true;
+    if (!exportDestinationUsable(exportPath, err, &doing)) return true;
     AtomicOutputFile file;  // abandoned on every way out but the commit
     std::string reason;
     auto failed = [&](ExportOutcome how, const std::string& why) {
@@ -206,11 +207,13 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
       if (err) *err = why;
       return true;
     };
+    doing = ExportAction::kCreate;
     if (!file.create(exportPath, &reason, permissions))
-      return failed(ExportOutcome::kFailed, "cannot create the export: " + reason);
+      return failed(ExportOutcome::kFailed, reason);
+    doing = ExportAction::kWrite;
     const std::string head = exportHead(channelTable, fieldCount, rowCount);
     if (!file.write(head.data(), head.size(), &reason))
-      return failed(ExportOutcome::kFailed, "cannot write the export: " + reason);
+      return failed(ExportOutcome::kFailed, reason);
     const RowFormatter formatter(exportedFieldNumbers(channelTable, fieldCount),
                                  exportRowFields(fieldCount), startTimeMs);
     size_t written = 0;
@@ -221,7 +224,7 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
       case RowsFailure::kFormat:
         return failed(ExportOutcome::kRowsFailed, reason);
       case RowsFailure::kWrite:
-        return failed(ExportOutcome::kFailed, "cannot write the export: " + reason);
+        return failed(ExportOutcome::kFailed, reason);
     }
     // The VECTORS number promised rowCount rows: an export with others is never kept.
     if (written != rowCount) return failed(ExportOutcome::kRowsFailed, kLogChanged);
@@ -229,11 +232,12 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
       outcome = ExportOutcome::kNotCommitted;
       return true;
     }
-    if (!file.commit(&reason))
-      return failed(ExportOutcome::kFailed, "cannot save the export: " + reason);
+    doing = ExportAction::kSave;
+    if (!file.commit(&reason)) return failed(ExportOutcome::kFailed, reason);
     outcome = ExportOutcome::kWritten;  // from here on nothing may fail
     return true;
   });
+  if (action) *action = doing;
   // Memory ran out before the commit (the file was abandoned on the way out).
   if (!enoughMemory) return ExportOutcome::kRowsFailed;
   return outcome;
@@ -243,7 +247,7 @@ ExportOutcome writeStoredExport(const std::string& logPath, const std::string& e
                                 const ChannelTable& channelTable, int32_t fieldCount,
                                 const RowStore& dataRows, const ProgressCallback& progress,
                                 std::string* err, const PipelineTuning& tuning,
-                                uint32_t permissions) {
+                                uint32_t permissions, ExportAction* action) {
   const size_t blockRows = std::max<size_t>(tuning.storedRunRows, 1);
   int32_t startTimeMs = 0;
   findStartTime(dataRows, &startTimeMs);
@@ -252,7 +256,7 @@ ExportOutcome writeStoredExport(const std::string& logPath, const std::string& e
   if (shared.helpers < 0 && dataRows.size() < 2 * blockRows) shared.helpers = 0;
   StoredRows rows(dataRows, blockRows);
   return writeExportFile(logPath, exportPath, channelTable, fieldCount, dataRows.size(),
-                         startTimeMs, rows, progress, shared, nullptr, permissions, err);
+                         startTimeMs, rows, progress, shared, nullptr, permissions, err, action);
 }
 
 bool writeExport(const std::string& logPath, const std::string& exportPath,
@@ -262,9 +266,11 @@ bool writeExport(const std::string& logPath, const std::string& exportPath,
                            tuning) == ExportOutcome::kWritten;
 }
 
-bool exportDestinationUsable(const std::string& exportPath, std::string* err) {
+bool exportDestinationUsable(const std::string& exportPath, std::string* err,
+                             ExportAction* action) {
   if (!isFolder(exportPath)) return true;
-  if (err) *err = "cannot create the export: is a folder";
+  if (err) *err = kIsAFolder;
+  if (action) *action = ExportAction::kCreate;
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "channel_table.h"
+#include "failure_words.h"
 #include "row_pipeline.h"
 #include "row_store.h"
 
@@ -26,7 +27,8 @@ enum class ExportOutcome {
   kRowsFailed,    // the rows could not be had: the source's reason, or "not enough memory"
                   // (running out is a failure of the log's conversion, not of the export's file)
   kNotCommitted,  // beforeCommit said no: the export was complete but is not kept
-  kFailed,        // the export could not be written: *err says why
+  kFailed,        // the export could not be written: *err says why, *action (where asked
+                  // for) what was being done with it (failure_words.h)
 };
 
 // Writes the export of the log at logPath to exportPath: the head for rowCount data rows from
@@ -39,12 +41,14 @@ enum class ExportOutcome {
 // rowCount fail as kRowsFailed with kLogChanged. progress is called on the calling thread. A
 // destination that is a folder fails at once (kFailed, "is a folder"). permissions are the
 // log's (FileState): the export gets no read or write bit the log lacks (atomic_output_file.h).
+// On kFailed, *err is the reason alone ("the file is read-only", "would replace the log
+// itself") and *action (may be null) what was being done: the front ends say it in their words.
 ExportOutcome writeExportFile(const std::string& logPath, const std::string& exportPath,
                               const ChannelTable& channelTable, int32_t fieldCount, size_t rowCount,
                               int32_t startTimeMs, RowSource& rows,
                               const ProgressCallback& progress, const PipelineTuning& tuning,
                               const std::function<bool()>& beforeCommit, uint32_t permissions,
-                              std::string* err);
+                              std::string* err, ExportAction* action = nullptr);
 
 // writeExportFile for the rows in memory, with their start time: the window's export and a
 // small log's.
@@ -52,7 +56,7 @@ ExportOutcome writeStoredExport(const std::string& logPath, const std::string& e
                                 const ChannelTable& channelTable, int32_t fieldCount,
                                 const RowStore& dataRows, const ProgressCallback& progress,
                                 std::string* err, const PipelineTuning& tuning = {},
-                                uint32_t permissions = 0666);
+                                uint32_t permissions = 0666, ExportAction* action = nullptr);
 
 // writeStoredExport: true when the export is in place; false with *err on failure.
 bool writeExport(const std::string& logPath, const std::string& exportPath,
@@ -61,7 +65,8 @@ bool writeExport(const std::string& logPath, const std::string& exportPath,
                  const PipelineTuning& tuning = {});
 
 // Whether an export may be written at exportPath as far as can be told before anything is
-// read: false with *err ("cannot create the export: is a folder") where a folder stands.
-bool exportDestinationUsable(const std::string& exportPath, std::string* err);
+// read: false with *err (kIsAFolder) and *action (kCreate; may be null) where a folder stands.
+bool exportDestinationUsable(const std::string& exportPath, std::string* err,
+                             ExportAction* action = nullptr);
 
 }  // namespace quorvel

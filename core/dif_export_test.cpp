@@ -290,7 +290,7 @@ TEST(DifExport, RefusesMoreFieldsThanTheTableHolds) {
   std::string err;
   EXPECT_FALSE(writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table, 11,
                            log.data.dataRows, nullptr, &err));
-  EXPECT_EQ(err, "the log has more fields than the channel table holds");
+  EXPECT_EQ(err, "is for more fields than the channel table holds");
   EXPECT_TRUE(dir.entries().empty());
   EXPECT_TRUE(writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table, 10,
                           log.data.dataRows, nullptr, &err))
@@ -306,7 +306,7 @@ TEST(DifExport, NeverReplacesTheLogItself) {
   std::string err;
   EXPECT_FALSE(writeExport(dir.file("run.dif"), dir.file("run.dif"), log.table, 1,
                            log.data.dataRows, nullptr, &err));
-  EXPECT_EQ(err, "the export would replace the log itself");
+  EXPECT_EQ(err, "would replace the log itself");
   EXPECT_FALSE(writeExport(dir.file("run.dif"), dir.file("alias.dif"), log.table, 1,
                            log.data.dataRows, nullptr, &err));
   EXPECT_EQ(readFile(dir.file("run.dif")), "\"T\"\n1\nz");
@@ -329,7 +329,7 @@ TEST(DifExport, FailingWriteLeavesEarlierExportUntouched) {
       std::string err;
       bool ok = writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table, 2,
                             log.data.dataRows, nullptr, &err, tuning);
-      return !ok && err == "cannot write the export: the file is too large" ? 0 : 1;
+      return !ok && err == "the file is too large" ? 0 : 1;
     });
     EXPECT_EQ(failedAsExpected, 0) << helpers;
     EXPECT_EQ(readFile(dir.file("log.dif")), "earlier export");

@@ -80,13 +80,13 @@ void BatchConversion::work(const BatchJob& job) {
 
 namespace {
 
-// An export's failure in words that name it once: the reason's own "the export" gets its path
-// ("cannot create the export PATH: the file is read-only").
-std::string exportFailure(const std::string& path, const std::string& reason) {
-  static const std::string kExport = "the export";
-  const size_t at = reason.find(kExport);
-  if (at == std::string::npos) return "the export " + path + " could not be written: " + reason;
-  return reason.substr(0, at + kExport.size()) + " " + path + reason.substr(at + kExport.size());
+// An export's failure in words that name it once: "cannot create the export PATH: the file is
+// read-only", or for a refusal "the export PATH would replace the log itself".
+std::string exportFailure(const ConversionResult& result) {
+  if (result.exportAction == ExportAction::kRefuse)
+    return "the export " + result.exportPath + " " + result.error;
+  return std::string("cannot ") + exportActionVerb(result.exportAction) + " the export " +
+         result.exportPath + ": " + result.error;
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
       outcome.reason = "could not be read: " + result.error;
       break;
     case ConversionFailure::kExport:
-      outcome.reason = exportFailure(result.exportPath, result.error);
+      outcome.reason = exportFailure(result);
       outcome.exportFailed = true;
       break;
   }
