@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "batch_conversion.h"
 #include "channel_settings.h"
 #include "conversion.h"
 #include "paths.h"
@@ -21,7 +22,7 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   // Read once, keeping no rows: Convert reads each log again, as quorvel-convert does.
   OpenedLog opened;
   if (!surveyLogFile(state.logPath, state.channelTable, &opened, &err)) {
-    ui.showError("The log " + state.logPath + " could not be read: " + err);
+    ui.showError(aboutTheLog(state.logPath, unreadableLog(err)));
     return false;
   }
   takeOpenedLog(state, std::move(opened));

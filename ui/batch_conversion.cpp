@@ -78,6 +78,12 @@ void BatchConversion::work(const BatchJob& job) {
   post([](BatchNews& news) { news.finished = true; });
 }
 
+std::string unreadableLog(const std::string& reason) { return "could not be read: " + reason; }
+
+std::string aboutTheLog(const std::string& path, const std::string& what) {
+  return "The log " + path + " " + what;
+}
+
 namespace {
 
 // An export's failure in words that name it once: "cannot create the export PATH: the file is
@@ -156,7 +162,7 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
       outcome.reason = result.error;
       break;  // their own words
     case ConversionFailure::kLog:
-      outcome.reason = "could not be read: " + result.error;
+      outcome.reason = unreadableLog(result.error);
       break;
     case ConversionFailure::kExport:
       outcome.reason = exportFailure(result);

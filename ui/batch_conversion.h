@@ -31,6 +31,12 @@ struct BatchJob {
   bool showNames = false;         // several logs: each is named in the status bar in its turn
 };
 
+// The window's words about a log, made in one place: what follows a log's name when it could
+// not be read ("could not be read: not found"), and a message about the log at path ("The log
+// PATH could not be read: not found", "The log PATH changed since it was opened; ...").
+std::string unreadableLog(const std::string& reason);
+std::string aboutTheLog(const std::string& path, const std::string& what);
+
 // How one log of the batch ended.
 struct LogOutcome {
   size_t index = 0;           // in BatchJob::logs

@@ -148,7 +148,7 @@ void WindowModel::finishConverting() {
     // "Cannot create the export PATH: ...", or "The log PATH could not be read: ...".
     const LogOutcome& failure = failures_.front();
     message = failure.exportFailed ? capitalized(failure.reason)
-                                   : "The log " + state_.logPath + " " + failure.reason;
+                                   : aboutTheLog(state_.logPath, failure.reason);
   }
   // The status bar says what is left to convert.
   if (batch) view_.showStatus(statusText(), state_.logPath, progressMaximum());
