@@ -15,9 +15,9 @@ shift
 limits=("$@")
 [ ${#limits[@]} -gt 0 ] || limits=(100000 150000 200000 240000 245000 250000 300000 500000 2000000)
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-memory-limit-XXXXXX")
-failures=0
 server=
 manager=
+. "$(dirname "$0")/x_session.sh"
 
 cleanup() {
   pkill -9 -P $$ -f "$work/quorvel" 2>/dev/null
@@ -28,27 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log")
-server=$!
-if ! read -r -t 20 number <&3; then
-  echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
-fi
-export DISPLAY=:$number
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-manager=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_x_session 1280x1024
 
 # Fontconfig that runs out of memory while it scans a font folder writes what it found (often
 # nothing) to its cache, which every later program then believes, and as root that is the

@@ -8,10 +8,9 @@ set -uo pipefail
 
 program=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-real-window-XXXXXX")
-failures=0
-passes=0
 server=
 manager=
+. "$(dirname "$0")/x_session.sh"
 
 cleanup() {
   pkill -P $$ -f "$work/quorvel" 2>/dev/null
@@ -22,14 +21,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() {
-  echo "ok: $*"
-  passes=$((passes + 1))
-}
 expect_eq() {  # what, expected, actual
   if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: expected '$2', got '$3'"; fi
 }
@@ -37,23 +28,7 @@ expect_contains() {  # what, file, text
   if grep -qF -- "$3" "$2" 2>/dev/null; then pass "$1"; else fail "$1: '$3' not in $2"; fi
 }
 
-# A display of our own: Xvfb picks a free number and tells it through a pipe.
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log")
-server=$!
-if ! read -r -t 20 number <&3; then
-  echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
-fi
-export DISPLAY=:$number
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-manager=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_x_session 1280x1024
 
 # The program is copied into a folder of its own, so its settings file lies there.
 cp "$program" "$work/quorvel"
@@ -96,13 +71,8 @@ start() {  # log...
 
 # Waits up to 30 s for a message box (titled "Quorvel"); sets message to its X id, or empty.
 wait_for_message() {
-  message=
-  for _ in $(seq 600); do
-    message=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1)
-    [ -n "$message" ] && return 0
-    sleep 0.05
-  done
-  return 1
+  message=$(wait_for_window '^Quorvel$')
+  [ -n "$message" ]
 }
 
 # Waits for the program to end; sets status.
@@ -324,22 +294,12 @@ mkdir -p "$work/chosen"
 for n in 1 2 3; do make_log "$work/chosen/run $n.csv" 5; done
 (cd "$work/chosen" && exec "$work/quorvel") >"$work/program.log" 2>&1 &
 running=$!
-dialog=
-for _ in $(seq 600); do
-  dialog=$(xdotool search --onlyvisible --name '^Choose a ZT-2 CSV file$' 2>/dev/null | head -n 1)
-  [ -n "$dialog" ] && break
-  sleep 0.05
-done
+dialog=$(wait_for_window '^Choose a ZT-2 CSV file$')
 if [ -n "$dialog" ]; then
   xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
   sleep 1  # the folder is listed in the background
   xdotool key --clearmodifiers shift+Tab Home shift+End Return
-  window=
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Quorvel V0\.65$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.05
-  done
+  window=$(wait_for_window '^Quorvel V0\.65$' 200)
   if [ -n "$window" ]; then
     timeout 5 xdotool windowactivate --sync "$window" >/dev/null 2>&1
     sleep 0.3
