@@ -234,9 +234,9 @@ class SettingsWindowTest : public QObject {
     QCoreApplication::processEvents();  // the band lays its scroll bar out on its next turn
     QVERIFY(window.rowsArea()->verticalScrollBar()->isVisible());
     // Shown whole in the band: the focused control's rectangle inside the band's viewport.
-    auto inView = [&](int id) {
-      QWidget* viewport = window.rowsArea()->viewport();
-      const QWidget* widget = window.control(id);
+    auto inView = [&on](int id) {  // (clang 14 captures no structured binding)
+      QWidget* viewport = on.window.rowsArea()->viewport();
+      const QWidget* widget = on.window.control(id);
       const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
       return viewport->rect().contains(shown);
     };
