@@ -37,7 +37,8 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount) {
 WindowFit fitWindow(int32_t fieldCount, int maxClientHeight) {
   const int rows = lastChannel(fieldCount);
   const int content = 30 * rows;
-  const ControlSpec& convert = windowControls(fieldCount).rbegin()[1];
+  const std::vector<ControlSpec> controls = windowControls(fieldCount);
+  const ControlSpec& convert = controls.rbegin()[1];
   // Below the buttons down to the status bar: nothing (nine rows) or empty room.
   const int room = kClientHeight - kStatusRoom - (convert.y + convert.height);
   const int cut = std::max(0, kClientHeight - maxClientHeight);
