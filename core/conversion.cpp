@@ -85,6 +85,7 @@ ConversionFailure conversionFailureOf(ExportOutcome outcome) {
       return ConversionFailure::kNone;
     case ExportOutcome::kRowsFailed:
     case ExportOutcome::kNotCommitted:
+    case ExportOutcome::kMiscounted:
       return ConversionFailure::kLog;
     case ExportOutcome::kFailed:
       break;
@@ -137,9 +138,10 @@ ConversionFailure convertCounted(Work& work, InputFile& file, const ConversionRe
       case ExportOutcome::kWritten:
         return ConversionFailure::kNone;
       case ExportOutcome::kNotCommitted:
+      case ExportOutcome::kMiscounted:
         continue;
       case ExportOutcome::kRowsFailed:
-        if (rows.changed() || why == kLogChanged) continue;
+        if (rows.changed()) continue;
         if (err) *err = why;
         return ConversionFailure::kLog;
       case ExportOutcome::kFailed:

@@ -227,7 +227,7 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
         return failed(ExportOutcome::kFailed, reason);
     }
     // The VECTORS number promised rowCount rows: an export with others is never kept.
-    if (written != rowCount) return failed(ExportOutcome::kRowsFailed, kLogChanged);
+    if (written != rowCount) return failed(ExportOutcome::kMiscounted, kLogChanged);
     if (beforeCommit && !beforeCommit()) {
       outcome = ExportOutcome::kNotCommitted;
       return true;

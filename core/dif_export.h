@@ -27,6 +27,8 @@ enum class ExportOutcome {
   kRowsFailed,    // the rows could not be had: the source's reason, or "not enough memory"
                   // (running out is a failure of the log's conversion, not of the export's file)
   kNotCommitted,  // beforeCommit said no: the export was complete but is not kept
+  kMiscounted,    // rows gave other than rowCount rows, so the head's count is wrong: the
+                  // log changed (*err kLogChanged), the export is not kept
   kFailed,        // the export could not be written: *err says why, *action (where asked
                   // for) what was being done with it (failure_words.h)
 };
@@ -38,7 +40,7 @@ enum class ExportOutcome {
 // beforeCommit (may be empty) agrees. The file is written under a temporary name, so any
 // failure leaves an earlier export untouched and nothing behind. Refused: a fieldCount above
 // the table's ten entries, an exportPath that is the log itself. Rows given other than
-// rowCount fail as kRowsFailed with kLogChanged. progress is called on the calling thread. A
+// rowCount end as kMiscounted. progress is called on the calling thread. A
 // destination that is a folder fails at once (kFailed, "is a folder"). permissions are the
 // log's (FileState): the export gets no read or write bit the log lacks (atomic_output_file.h).
 // On kFailed, *err is the reason alone ("the file is read-only", "would replace the log

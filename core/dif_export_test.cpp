@@ -283,6 +283,26 @@ TEST(DifExport, ReplacesAnEarlierLongerExport) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"log.dif"});
 }
 
+// The head promises rowCount rows: rows that come out one short or one over (a log that
+// changed between its count and its reading) are never kept, and an earlier export stays.
+TEST(DifExport, RowsOtherThanTheCountAreNeverKept) {
+  Log log("\"T\",\"A\"\n12:00:00.000,1\n12:00:01.000,2\n12:00:02.000,3\nz");
+  ASSERT_EQ(log.data.dataRows.size(), 3u);
+  for (size_t promised : {size_t{2}, size_t{4}}) {
+    SCOPED_TRACE(promised);
+    TempDir dir;
+    writeFile(dir.file("log.dif"), "earlier export");
+    StoredRows rows(log.data.dataRows, 2);
+    std::string err = "untouched";
+    EXPECT_EQ(writeExportFile(dir.file("log.csv"), dir.file("log.dif"), log.table, 2, promised, 0,
+                              rows, nullptr, PipelineTuning(), nullptr, 0666, &err),
+              ExportOutcome::kMiscounted);
+    EXPECT_EQ(err, kLogChanged);
+    EXPECT_EQ(readFile(dir.file("log.dif")), "earlier export");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"log.dif"});
+  }
+}
+
 // The table has ten entries: a larger field count is refused, never read past the table.
 TEST(DifExport, RefusesMoreFieldsThanTheTableHolds) {
   TempDir dir;

@@ -12,6 +12,7 @@
 
 #include "channel_settings.h"
 #include "conversion.h"
+#include "version.h"
 #include "../tests/model_pump.h"
 #include "../tests/test_support.h"
 
@@ -350,7 +351,7 @@ TEST(WindowModel, StatusBarShowsTheFileNameAndCountsTheRows) {
   ModelOnLog on(log, "run 3.csv");
   EXPECT_EQ(on.model.statusText(), "run 3.csv");
   EXPECT_EQ(on.model.progressMaximum(), 250);
-  EXPECT_EQ(std::string(kWindowTitle), "Quorvel V0.65");
+  EXPECT_EQ(std::string(kWindowTitle), std::string("Quorvel V") + QUORVEL_VERSION);
 }
 
 }  // namespace

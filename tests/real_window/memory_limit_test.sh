@@ -18,6 +18,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-memory-limit-XXXXXX")
 server=
 manager=
 . "$(dirname "$0")/x_session.sh"
+read_window_title "$program"
 
 cleanup() {
   pkill -9 -P $$ -f "$work/quorvel" 2>/dev/null
@@ -61,7 +62,7 @@ for limit in "${limits[@]}"; do
   window=
   for _ in $(seq 400); do
     kill -0 "$running" 2>/dev/null || break
-    window=$(xdotool search --onlyvisible --name '^Quorvel V0\.65$' 2>/dev/null | head -n 1)
+    window=$(xdotool search --onlyvisible --name "$title_pattern" 2>/dev/null | head -n 1)
     [ -n "$window" ] && break
     sleep 0.05
   done

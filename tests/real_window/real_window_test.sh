@@ -11,6 +11,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-real-window-XXXXXX")
 server=
 manager=
 . "$(dirname "$0")/x_session.sh"
+read_window_title "$program"
 
 cleanup() {
   pkill -P $$ -f "$work/quorvel" 2>/dev/null
@@ -53,7 +54,7 @@ start() {  # log...
   framed=
   # Up to 30 s: a sanitizer build under load starts slowly.
   for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --name '^Quorvel V0\.65$' 2>/dev/null | head -n 1)
+    window=$(xdotool search --onlyvisible --name "$title_pattern" 2>/dev/null | head -n 1)
     if [ -n "$window" ] && xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; then
       framed=1
       break
@@ -299,7 +300,7 @@ if [ -n "$dialog" ]; then
   xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
   sleep 1  # the folder is listed in the background
   xdotool key --clearmodifiers shift+Tab Home shift+End Return
-  window=$(wait_for_window '^Quorvel V0\.65$' 200)
+  window=$(wait_for_window "$title_pattern" 200)
   if [ -n "$window" ]; then
     timeout 5 xdotool windowactivate --sync "$window" >/dev/null 2>&1
     sleep 0.3
@@ -324,7 +325,7 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
     accessible_tree.py -- "$work/three.csv" >"$work/accessible.txt" 2>/dev/null
   # Role names as AT-SPI gives them; newer releases say "button" for "push button", and Qt 6.8
   # presents the top level through its window ("filler") where Qt 6.4 gives the dialog.
-  for line in "(dialog|filler): 'Quorvel V0.65'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
+  for line in "(dialog|filler): '$window_title'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
       "text: 'Channel 2 unit'" "(push button|button): 'Channel 1 colour' \\(magenta, red 219, green 0, blue 220\\)" \
       "(push button|button): 'Convert'" "(push button|button): 'Reset'" "label: 'three.csv'" \
       "progress bar: 'Export progress'"; do
@@ -335,7 +336,7 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   # focused control, as Orca speaks it: "Channel 1 in use, check box, checked".
   dbus-run-session -- bash "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" \
     accessible_focus.py -- "$work/three.csv" >"$work/focus.txt" 2>/dev/null
-  if awk '/^activated: Quorvel V0.65$/ { active = 1 }
+  if awk -v activated="activated: $window_title" '$0 == activated { active = 1 }
       active && /^focused: check box .Channel 1 in use. checked$/ { found = 1 } END { exit !found }' \
       "$work/focus.txt"; then
     pass "after the window's activation a screen reader is told: $(grep -m1 '^focused' "$work/focus.txt")"
@@ -350,7 +351,7 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   grep -E "(push button|button): 'Channel 2 colour'.*\[actions: [^]]*[Pp]ress" "$work/accessible.txt" >/dev/null &&
     pass "a screen reader can press a swatch" || fail "a swatch offers a screen reader no press"
   # The progress bar lies inside the window: its extents within the top level's.
-  read -r wx wy ww wh < <(grep -m1 -E "^ *(dialog|filler): 'Quorvel V0.65'" "$work/accessible.txt" |
+  read -r wx wy ww wh < <(grep -m1 -E "^ *(dialog|filler): '$window_title'" "$work/accessible.txt" |
     sed -E 's/.*@ ([-0-9]+),([-0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/')
   read -r px py pw ph < <(grep -m1 -E "^ *progress bar: 'Export progress'" "$work/accessible.txt" |
     sed -E 's/.*@ ([-0-9]+),([-0-9]+) ([0-9]+)x([0-9]+)$/\1 \2 \3 \4/')
@@ -414,7 +415,7 @@ if read -r -t 20 small <&4; then
   small_program=$!
   small_window=
   for _ in $(seq 600); do
-    small_window=$(DISPLAY=:$small xdotool search --onlyvisible --name '^Quorvel V0\.65$' 2>/dev/null | head -n 1)
+    small_window=$(DISPLAY=:$small xdotool search --onlyvisible --name "$title_pattern" 2>/dev/null | head -n 1)
     [ -n "$small_window" ] && DISPLAY=:$small xprop -id "$small_window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
     sleep 0.05
   done
@@ -466,7 +467,7 @@ if read -r -t 20 gone <&6; then
   gone_program=$!
   gone_window=
   for _ in $(seq 600); do
-    gone_window=$(DISPLAY=:$gone xdotool search --onlyvisible --name '^Quorvel V0\.65$' 2>/dev/null | head -n 1)
+    gone_window=$(DISPLAY=:$gone xdotool search --onlyvisible --name "$title_pattern" 2>/dev/null | head -n 1)
     [ -n "$gone_window" ] && break
     sleep 0.05
   done

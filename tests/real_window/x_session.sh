@@ -3,6 +3,13 @@
 
 failures=0
 passes=0
+
+# The window's title from the program's own version ("quorvel 0.65" gives "Quorvel V0.65"), and
+# the same as an anchored pattern for xdotool and awk.
+read_window_title() {
+  window_title="Quorvel V$("$1" --version | cut -d' ' -f2)"
+  title_pattern="^${window_title//./\\.}\$"
+}
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

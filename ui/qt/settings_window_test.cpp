@@ -194,7 +194,7 @@ class SettingsWindowTest : public QObject {
     WindowOnLog on(log.toStdString());
     auto& [dir, state, dialogs, window] = on;
     QVERIFY(window.build());
-    QCOMPARE(window.windowTitle(), QString("Quorvel V0.65"));
+    QCOMPARE(window.windowTitle(), QString::fromUtf8(kWindowTitle));
     QCOMPARE(window.size(), QSize(370, 370));
     QCOMPARE(window.minimumSize(), window.maximumSize());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -692,7 +692,7 @@ class SettingsWindowTest : public QObject {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&on.window);
     QVERIFY(window);
     QCOMPARE(window->role(), QAccessible::Dialog);
-    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Quorvel V0.65"));
+    QCOMPARE(window->text(QAccessible::Name), QString::fromUtf8(kWindowTitle));
     QSet<QString> names;
     for (const ControlSpec& entry : windowControls(on.state.log.fieldCount)) {
       QWidget* widget = on.window.control(entry.id);

@@ -156,7 +156,7 @@ TEST(Win32Window, ControlsStandWhereTheSharedTablePutsThem) {
     HWND window = on.window.window();
     wchar_t title[64];
     ::GetWindowTextW(window, title, 64);
-    EXPECT_EQ(narrow(title), "Quorvel V0.65");
+    EXPECT_EQ(narrow(title), kWindowTitle);
     RECT client;
     ::GetClientRect(window, &client);
     EXPECT_EQ(client.right - client.left, 370);

@@ -19,6 +19,8 @@ picture=docs/window-windows
 [ -z "$focus" ] || picture=$picture-$focus
 [ -z "$screen" ] || picture=$picture-$screen
 picture=$picture.png
+# The window's title, from the build's one version.
+title="Quorvel V$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null; kill $server 2>/dev/null; rm -rf "$work"' EXIT
@@ -39,7 +41,7 @@ cp examples/track_day.csv "$work/track_day.csv"
 wine "$build/quorvel.exe" "Z:${work//\//\\}\\track_day.csv" >/dev/null 2>&1 &
 geometry=
 for _ in $(seq 120); do
-  geometry=$(xwininfo -root -tree | awk '/"Quorvel V0.65"/ { print $(NF - 1) }')
+  geometry=$(xwininfo -root -tree | awk -v title="\"$title\"" 'index($0, title) { print $(NF - 1) }')
   [ -n "$geometry" ] && break
   sleep 0.5
 done
@@ -48,6 +50,6 @@ if [ "$focus" = swatch ]; then
   xdotool key Tab Tab Tab  # check box 1 -> name 1 -> unit 1 -> swatch 1
   sleep 1
 fi
-geometry=$(xwininfo -root -tree | awk '/"Quorvel V0.65"/ { print $(NF - 1) }' | tail -n 1)
+geometry=$(xwininfo -root -tree | awk -v title="\"$title\"" 'index($0, title) { print $(NF - 1) }' | tail -n 1)
 import -window root -crop "$geometry" +repage "$picture"
 echo "$picture: $geometry"
