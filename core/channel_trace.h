@@ -1,0 +1,71 @@
+// A picture of one channel's values over a log's rows, kept in fixed memory whatever the log's
+// length: a min/max envelope of at most a given number of buckets, each covering the same
+// number of consecutive rows. The row count is not known in advance, so a bucket starts as one
+// row; when the rows outgrow the buckets, neighbours are merged pairwise and every bucket
+// covers twice as many rows. The result is the envelope of the rows cut into runs of
+// rowsPerBucket(), the smallest power of two that fits them into the buckets.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// What a run of rows holds: the least and the greatest of its numbers (both 0 while it holds
+// none).
+struct TraceBucket {
+  double low = 0;
+  double high = 0;
+  bool hasNumbers = false;
+};
+
+class ChannelTrace {
+ public:
+  // At most mostBuckets buckets (rounded down to an even number, at least 2). The buckets'
+  // memory is taken here, once; add never allocates.
+  explicit ChannelTrace(size_t mostBuckets);
+
+  // The channel's field of the next data row: a number (fieldNumber) is drawn, any other text
+  // (a missing field included) is counted as a row without one.
+  void add(std::string_view field) {
+    double value;
+    if (fieldNumber(field, &value))
+      addNumber(value);
+    else
+      addOther();
+  }
+  void addNumber(double value);
+  void addOther();
+
+  size_t rows() const { return rows_; }
+  size_t numbers() const { return numbers_; }         // rows that held a number
+  size_t others() const { return rows_ - numbers_; }  // rows that did not
+  double lowest() const { return lowest_; }           // of every number; 0 without any
+  double highest() const { return highest_; }
+  bool constant() const { return numbers_ > 0 && lowest_ == highest_; }
+  size_t rowsPerBucket() const { return rowsPerBucket_; }
+  // Bucket i covers rows [i * rowsPerBucket(), (i + 1) * rowsPerBucket()); the last may cover
+  // fewer. Empty without rows.
+  const std::vector<TraceBucket>& buckets() const { return buckets_; }
+
+  // Whether field is a number: a decimal (digits with an optional point, sign and exponent)
+  // with nothing but blanks around it, and finite. Locale-free. "0.98", "-20", " 1e3 " are;
+  // "", "n/a", "12:00:00", "inf", "0x1F" are not.
+  static bool fieldNumber(std::string_view field, double* value);
+
+ private:
+  // The bucket that the next row goes into, merging pairwise first when every bucket is full.
+  TraceBucket& nextRowsBucket();
+
+  const size_t mostBuckets_;
+  std::vector<TraceBucket> buckets_;
+  size_t rowsPerBucket_ = 1;
+  size_t rowsInLast_ = 0;  // rows in the last bucket so far
+  size_t rows_ = 0;
+  size_t numbers_ = 0;
+  double lowest_ = 0;
+  double highest_ = 0;
+};
+
+}  // namespace quorvel
