@@ -62,6 +62,24 @@ void BM_ReadLog(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLog)->Unit(benchmark::kMillisecond);
 
+// The window's reading of the 1,000,000-row log: the count alone (surveyLogFile, the
+// converter's first reading too), and the count with every channel's trace (traceLogFile, in
+// 512 buckets each). Goal: the second within 1.5 times the first.
+void BM_WindowReading(benchmark::State& state, bool traced) {
+  const std::string& path = benchLog();
+  for (auto _ : state) {
+    OpenedLog opened;
+    std::string err;
+    const bool read = traced ? traceLogFile(path, ChannelTable{}, 512, nullptr, &opened, &err)
+                             : surveyLogFile(path, ChannelTable{}, &opened, &err);
+    if (!read) state.SkipWithError(err.c_str());
+    benchmark::DoNotOptimize(opened.rows);
+  }
+  state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(path));
+}
+BENCHMARK_CAPTURE(BM_WindowReading, counted, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowReading, traced, true)->Unit(benchmark::kMillisecond);
+
 void BM_WriteExport(benchmark::State& state) {
   InputFile file;
   std::string err;

@@ -155,16 +155,22 @@ ConversionFailure convertCounted(Work& work, InputFile& file, const ConversionRe
 
 }  // namespace
 
-bool surveyLogFile(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
-                   std::string* err, const FaultSeams& seams) {
+namespace {
+
+// surveyLogFile's reading, with traces in traceBuckets buckets where that is not 0.
+bool surveyOrTrace(const std::string& logPath, const ChannelTable& table, size_t traceBuckets,
+                   const std::atomic<bool>* stop, OpenedLog* opened, std::string* err,
+                   const FaultSeams& seams) {
   return unlessOutOfMemory(err, [&] {
     InputFile file;
     if (!openLog(logPath, &file, err)) return false;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
       OpenedLog read;
       read.channelTable = table;
+      read.traces = LogTraces(traceBuckets);
       LogSurvey survey;
-      if (surveyLog(file, read.header, LogRowsTuning().readBlock, seams, &survey, err)) {
+      if (surveyLog(file, read.header, LogRowsTuning().readBlock, seams, &survey, err, stop,
+                    traceBuckets > 0 ? &read.traces : nullptr)) {
         nameChannelsFromHeader(read.header, read.channelTable);
         read.rows = survey.rows;
         *opened = std::move(read);
@@ -177,9 +183,22 @@ bool surveyLogFile(const std::string& logPath, const ChannelTable& table, Opened
   });
 }
 
+}  // namespace
+
+bool surveyLogFile(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
+                   std::string* err, const FaultSeams& seams) {
+  return surveyOrTrace(logPath, table, 0, nullptr, opened, err, seams);
+}
+
 bool surveyLogFile(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
                    std::string* err) {
   return surveyLogFile(logPath, table, opened, err, FaultSeams());
+}
+
+bool traceLogFile(const std::string& logPath, const ChannelTable& table, size_t traceBuckets,
+                  const std::atomic<bool>* stop, OpenedLog* opened, std::string* err) {
+  return surveyOrTrace(logPath, table, std::max<size_t>(traceBuckets, 1), stop, opened, err,
+                       FaultSeams());
 }
 
 ConversionResult convertLogFile(const ConversionRequest& request, const ConversionTuning& tuning) {

@@ -11,6 +11,7 @@
 #include "channel_table.h"
 #include "failure_words.h"
 #include "log_data.h"
+#include "log_traces.h"
 
 namespace quorvel {
 
@@ -23,6 +24,7 @@ struct OpenedLog {
   LogData header;
   ChannelTable channelTable{};
   size_t rows = 0;
+  LogTraces traces{0};  // traceLogFile's; no channels from surveyLogFile
 };
 
 // The window's first look at the log at logPath: opens it, reads it once as the converter's
@@ -33,6 +35,13 @@ struct OpenedLog {
 // memory") when it cannot be read; *opened is then untouched.
 bool surveyLogFile(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
                    std::string* err);
+
+// The window's reading of a log for its traces: surveyLogFile's, with every channel of the
+// header traced (log_traces.h) in at most traceBuckets buckets each, into opened->traces (their
+// rows are the data rows counted). Memory: surveyLogFile's and the traces'. stop (may be null;
+// set from another thread) ends it at the next block with false and kStopped.
+bool traceLogFile(const std::string& logPath, const ChannelTable& table, size_t traceBuckets,
+                  const std::atomic<bool>* stop, OpenedLog* opened, std::string* err);
 
 // Called once the log's header has been read and before anything is written, with the header
 // (headerLine, fieldCount, headerFound; dataRows may be empty), the request's table (with the

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "channel_settings.h"
 #include "file_identity.h"
 #include "../tests/test_support.h"
+#include "../tests/trace_model.h"
 
 namespace quorvel {
 namespace {
@@ -515,6 +517,95 @@ TEST(ConvertLogFile, AFailingWriteLeavesNothingBehind) {
   }
 }
 #endif
+
+// A log written with the values each channel's trace must show.
+struct TracedLog {
+  std::string text;
+  std::vector<quorvel::testing::TraceValues> channels;
+};
+
+TracedLog tracedLog(size_t rows, const std::string& lineEnd) {
+  TracedLog log;
+  log.text = "junk before the header" + lineEnd + "\"Time\",\"A\",\"B\",\"C\"" + lineEnd;
+  log.channels.resize(3);
+  for (size_t i = 0; i < rows; ++i) {
+    const double a = std::round(std::sin(i * 0.003) * 1000) / 100;  // -10 .. 10
+    const double b = double(i % 50);
+    std::string row = "12:00:00.000," + std::to_string(a);
+    log.channels[0].push_back(std::stod(std::to_string(a)));
+    if (i % 7 == 3) {
+      row += ",n/a";
+      log.channels[1].push_back(std::nullopt);
+    } else {
+      row += "," + std::to_string(int(b));
+      log.channels[1].push_back(b);
+    }
+    if (i % 5 == 1) {  // the row ends early: C has no field
+      log.channels[2].push_back(std::nullopt);
+    } else {
+      row += ",-1.5";
+      log.channels[2].push_back(-1.5);
+    }
+    log.text += row + lineEnd;
+  }
+  log.text += "the last line, never used,9,9,9";
+  return log;
+}
+
+// Every channel's trace is the direct envelope of its values, for logs that cross the reading's
+// blocks and pieces, with either line end; a header without rows gives empty traces, no header
+// none at all.
+TEST(TraceLogFile, EachChannelsTraceIsTheDirectEnvelope) {
+  struct Case {
+    const char* shape;
+    TracedLog log;
+    size_t channels;
+  };
+  std::vector<Case> cases = {
+      {"60,000 rows, LF", tracedLog(60000, "\n"), 3},
+      {"5,000 rows, CR LF", tracedLog(5000, "\r\n"), 3},
+      {"one row", tracedLog(1, "\n"), 3},
+      {"a header alone", tracedLog(0, "\n"), 3},
+      {"no header", {"1,2,3\n4,5,6\n", {}}, 0},
+  };
+  constexpr size_t kBuckets = 64;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    TempDir dir;
+    writeFile(dir.file("log.csv"), c.log.text);
+    OpenedLog opened;
+    std::string err;
+    ASSERT_TRUE(traceLogFile(dir.file("log.csv"), ChannelTable{}, kBuckets, nullptr, &opened, &err))
+        << err;
+    ASSERT_EQ(opened.traces.channels.size(), c.channels);
+    for (size_t n = 0; n < c.channels; ++n) {
+      SCOPED_TRACE(n + 1);
+      const ChannelTrace& trace = opened.traces.channels[n];
+      EXPECT_EQ(trace.rows(), opened.rows);
+      EXPECT_EQ(trace.rows(), c.log.channels[n].size());
+      EXPECT_TRUE(quorvel::testing::sameEnvelope(
+          trace, quorvel::testing::DirectTrace(c.log.channels[n], kBuckets)));
+    }
+    // The count is surveyLogFile's.
+    OpenedLog surveyed;
+    ASSERT_TRUE(surveyLogFile(dir.file("log.csv"), ChannelTable{}, &surveyed, &err));
+    EXPECT_EQ(opened.rows, surveyed.rows);
+    EXPECT_EQ(opened.header.headerLine, surveyed.header.headerLine);
+    EXPECT_TRUE(surveyed.traces.channels.empty());
+  }
+}
+
+TEST(TraceLogFile, AStopEndsTheReading) {
+  TempDir dir;
+  writeFile(dir.file("log.csv"), tracedLog(1000, "\n").text);
+  std::atomic<bool> stop{true};
+  OpenedLog opened;
+  std::string err;
+  EXPECT_FALSE(traceLogFile(dir.file("log.csv"), ChannelTable{}, 64, &stop, &opened, &err));
+  EXPECT_EQ(err, kStopped);
+  EXPECT_FALSE(traceLogFile(dir.file("missing.csv"), ChannelTable{}, 64, nullptr, &opened, &err));
+  EXPECT_FALSE(err.empty());
+}
 
 }  // namespace
 }  // namespace quorvel

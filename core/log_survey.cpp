@@ -4,13 +4,26 @@
 
 #include "line_counter.h"
 #include "content_hash.h"
+#include "log_traces.h"
 #include "out_of_memory.h"
 #include "row_format.h"
 
 namespace quorvel {
 
+namespace {
+
+// Hands rows, just read, to the traces (made at the first rows).
+void traceRows(const RowStore& rows, const LogData& log, LogTraces& traces) {
+  if (traces.channels.empty()) startTraces(traces, log.fieldCount);
+  RowStore::Reader reader(rows);
+  while (reader.row() < rows.size()) traceRow(reader.next(), traces);
+}
+
+}  // namespace
+
 bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
-               LogSurvey* survey, std::string* err, const std::atomic<bool>* stop) {
+               LogSurvey* survey, std::string* err, const std::atomic<bool>* stop,
+               LogTraces* traces) {
   return unlessOutOfMemory(err, [&] {
     *survey = LogSurvey();
     if (!logState(file, seams, &survey->file, err)) return false;
@@ -33,16 +46,23 @@ bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams
       hash.add(block.data(), got);
       counter.feed(block.data(), got);
       // Until the start time is known the lines are read as rows; from then on, counting
-      // them is enough.
-      for (size_t fed = 0; !startKnown && fed < got; fed += kFeedPiece) {
+      // them is enough, unless the rows are traced.
+      for (size_t fed = 0; (traces || !startKnown) && fed < got; fed += kFeedPiece) {
         reader.feed(block.data() + fed, std::min(kFeedPiece, got - fed));
         // Only rows that are complete: the line being read stays where it grows.
         if (log.dataRows.empty()) continue;
         reader.takeRows(looked);
-        startKnown = findStartTime(looked, &survey->startTimeMs);
+        if (!startKnown) startKnown = findStartTime(looked, &survey->startTimeMs);
+        if (traces) traceRows(looked, log, *traces);
       }
     }
-    if (!startKnown) reader.finish();
+    if (traces || !startKnown) reader.finish();
+    if (traces && !log.dataRows.empty()) {
+      reader.takeRows(looked);
+      traceRows(looked, log, *traces);
+    }
+    // A header without data rows still has its channels, each with an empty trace.
+    if (traces && log.headerFound && traces->channels.empty()) startTraces(*traces, log.fieldCount);
     log.dataRows = RowStore();
     const uint64_t lines = counter.lines();
     const uint64_t before = reader.linesBeforeRows();

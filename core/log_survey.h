@@ -17,6 +17,8 @@
 
 namespace quorvel {
 
+struct LogTraces;
+
 struct LogSurvey {
   FileState file;            // the file as it was when the survey began
   size_t rows = 0;           // data rows (what LogReader keeps)
@@ -31,8 +33,11 @@ struct LogSurvey {
 // seams.fileState lets it be seen). Returns false with *err when a read fails, when the file
 // changed while it was read (kLogChanged, and survey->changed), when memory runs out ("not enough
 // memory"), or when stop (may be null; set from another thread) is set before a block is read
-// (kStopped).
+// (kStopped). With traces (may be null; its channels empty), every data row is also read as
+// rows are and handed to them (log_traces.h): each channel of the header gets its trace, in
+// the traces' buckets; the memory stays bounded. traces are incomplete after a failure.
 bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
-               LogSurvey* survey, std::string* err, const std::atomic<bool>* stop = nullptr);
+               LogSurvey* survey, std::string* err, const std::atomic<bool>* stop = nullptr,
+               LogTraces* traces = nullptr);
 
 }  // namespace quorvel

@@ -1,0 +1,31 @@
+#include "log_traces.h"
+
+#include <algorithm>
+
+#include "channel_table.h"
+
+namespace quorvel {
+
+void startTraces(LogTraces& traces, int fieldCount) {
+  const int channels = std::clamp(fieldCount - 1, 0, kChannelTableSize - 1);
+  traces.channels.clear();
+  traces.channels.reserve(static_cast<size_t>(channels));
+  // Each made in place: a copy would not keep the room its buckets reserved.
+  for (int n = 0; n < channels; ++n) traces.channels.emplace_back(traces.buckets);
+}
+
+void traceRow(std::string_view row, LogTraces& traces) {
+  // Field 1 is the time: skip it.
+  size_t comma = row.find(',');
+  for (ChannelTrace& trace : traces.channels) {
+    if (comma == std::string_view::npos) {
+      trace.addOther();
+      continue;
+    }
+    const size_t start = comma + 1;
+    comma = row.find(',', start);
+    trace.add(row.substr(start, comma == std::string_view::npos ? comma : comma - start));
+  }
+}
+
+}  // namespace quorvel
