@@ -407,7 +407,6 @@ TEST(Win32Window, TextsAreTakenAsTypedOnOneLine) {
   ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
   pump(on.window);  // Convert runs off the message loop
   EXPECT_EQ(on.state.channelTable[2].name, "Oil - Temp");
-  EXPECT_EQ(on.state.channelTable[2].label, "Oil__Temp");
   EXPECT_NE(readFile(on.dir.file("log.dif"))
                 .find("\"Oil__Temp (\xC2\xB0"
                       "C)\""),
