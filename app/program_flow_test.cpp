@@ -55,6 +55,7 @@ class ScriptedUserInterface : public UserInterface, public WindowView {
     texts[unitFieldId(n)] = channel.unit;
   }
   void showSwatch(int, int32_t) override {}
+  void showTrace(int, const ChannelTrace*, int32_t, const std::string&) override {}
   void setProgress(int32_t) override {}
   void showStatus(const std::string&, const std::string&, int32_t) override {}
   void dropQueuedInput() override {}

@@ -20,9 +20,10 @@ class ModelPump {
     woken.notify_all();
   }
 
-  // Takes model's news each time the view is woken, until the model converts no more.
-  void pump(WindowModel& model) {
-    while (model.converting()) {
+  // Takes model's news each time the view is woken, until the model converts no more (or,
+  // with reading, until its reading of the log has been taken).
+  void pump(WindowModel& model, bool reading = false) {
+    while (reading ? model.reading() : model.converting()) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         woken.wait_for(lock, std::chrono::milliseconds(100), [this] { return woken_; });

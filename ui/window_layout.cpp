@@ -18,6 +18,7 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount) {
       {kNameHeadingId, ControlKind::kHeading, 70, 10, 150, 20, "Fieldname", 0},
       {kUnitHeadingId, ControlKind::kHeading, 230, 10, 50, 20, "Unit", 0},
       {kColorHeadingId, ControlKind::kHeading, 290, 10, 50, 20, "Color", 0},
+      {kTraceHeadingId, ControlKind::kHeading, 350, 10, kTraceWidth, 20, "Trace", 0},
   };
   const int rows = lastChannel(fieldCount);
   for (int n = 1; n <= rows; ++n) {
@@ -26,6 +27,7 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount) {
     controls.push_back({nameFieldId(n), ControlKind::kEdit, 70, y, 150, 20, "", n});
     controls.push_back({unitFieldId(n), ControlKind::kEdit, 230, y, 50, 20, "", n});
     controls.push_back({swatchId(n), ControlKind::kSwatch, 305, y, 20, 20, "", n});
+    controls.push_back({traceId(n), ControlKind::kTrace, 350, y, kTraceWidth, 20, "", n});
   }
   // The buttons stand 40 pixels below the top of the last row (N = fieldCount), or at 50.
   const int buttonY = 30 * (fieldCount >= 2 ? rows + 1 : 1) + 20;
@@ -56,7 +58,9 @@ ControlSpec fittedPlace(const ControlSpec& control, const WindowFit& fit) {
   return placed;
 }
 
-bool takesFocus(ControlKind kind) { return kind != ControlKind::kHeading; }
+bool takesFocus(ControlKind kind) {
+  return kind != ControlKind::kHeading && kind != ControlKind::kTrace;
+}
 
 bool decodeControlId(int id, ControlKind* kind, int* channel) {
   *channel = 0;
@@ -65,6 +69,7 @@ bool decodeControlId(int id, ControlKind* kind, int* channel) {
     case kNameHeadingId:
     case kUnitHeadingId:
     case kColorHeadingId:
+    case kTraceHeadingId:
       *kind = ControlKind::kHeading;
       return true;
     case kConvertId:
@@ -75,6 +80,11 @@ bool decodeControlId(int id, ControlKind* kind, int* channel) {
       break;
   }
   const int n = id % 10;
+  if (id > 160 && id < 170) {
+    *kind = ControlKind::kTrace;
+    *channel = n;
+    return true;
+  }
   if (id < 101 || id > 139 || n == 0) return false;
   *channel = n;
   switch (id / 10) {
@@ -112,6 +122,8 @@ std::string accessibleName(const ControlSpec& control) {
       return channel + (control.id == nameFieldId(control.channel) ? " name" : " unit");
     case ControlKind::kSwatch:
       return channel + " colour";
+    case ControlKind::kTrace:
+      return channel + " trace";
     default:
       return control.caption;
   }

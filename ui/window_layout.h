@@ -16,7 +16,8 @@ extern const char kWindowTitle[];
 // The open-file dialog's title, and the caption of every message box.
 extern const char kChooseLogTitle[];
 extern const char kMessageCaption[];
-inline constexpr int kClientWidth = 370;
+// The table's controls take the left 370 pixels; the channels' traces the column beside them.
+inline constexpr int kClientWidth = 510;
 inline constexpr int kClientHeight = 370;
 
 // Control identifiers that are not per channel.
@@ -24,6 +25,7 @@ inline constexpr int kInUseHeadingId = 3;
 inline constexpr int kNameHeadingId = 1;
 inline constexpr int kUnitHeadingId = 2;
 inline constexpr int kColorHeadingId = 4;
+inline constexpr int kTraceHeadingId = 5;
 inline constexpr int kConvertId = 140;
 inline constexpr int kResetId = 150;
 
@@ -32,6 +34,7 @@ inline int checkBoxId(int n) { return 100 + n; }
 inline int nameFieldId(int n) { return 110 + n; }
 inline int unitFieldId(int n) { return 120 + n; }
 inline int swatchId(int n) { return 130 + n; }
+inline int traceId(int n) { return 160 + n; }
 
 enum class ControlKind {
   kHeading,   // static text, centred
@@ -40,6 +43,8 @@ enum class ControlKind {
   kSwatch,    // a 20 x 20 button showing the colour: a Tab stop after the row's unit, pressed
               // by a left click, Space or Enter
   kButton,    // push button
+  kTrace,     // a picture of the channel's values over the log's rows (trace_picture.h): takes
+              // no focus; a screen reader finds it by its name and hears its description
 };
 
 struct ControlSpec {
@@ -84,6 +89,8 @@ bool takesFocus(ControlKind kind);
 
 // The side of a colour swatch, in pixels at 96 DPI.
 inline constexpr int kSwatchSide = 20;
+// The width of a channel's trace, and of the column that holds them, at 96 DPI.
+inline constexpr int kTraceWidth = 150;
 
 // What a control identifier stands for: its kind and channel (0 for the headings and
 // buttons). False for an identifier that is no control of the window.
@@ -110,7 +117,7 @@ std::string accessibleDescription(const ControlSpec& control, const ChannelSetti
 inline constexpr char kProgressName[] = "Export progress";
 
 // The status bar: the name field, 200 pixels from the left edge, then the progress field from
-// there to the window's right edge (170 pixels at 96 DPI), at least 18 pixels high, no size
+// there to the window's right edge (310 pixels at 96 DPI), at least 18 pixels high, no size
 // grip; the progress indicator lies in field 1 with these margins, so that it ends inside the
 // window and looks full only when it is.
 inline constexpr int kStatusFieldWidth = 200;

@@ -8,6 +8,7 @@
 #include "one_line.h"
 #include "out_of_memory.h"
 #include "paths.h"
+#include "trace_picture.h"
 
 namespace quorvel {
 
@@ -28,7 +29,41 @@ std::string WindowModel::statusText() const {
 int32_t WindowModel::progressMaximum() const { return progressMaximumFor(state_.logRows); }
 
 void WindowModel::showAll() {
-  for (int n = 1; n <= channelRows(); ++n) view_.showChannel(n, state_.channelTable[n]);
+  for (int n = 1; n <= channelRows(); ++n) {
+    view_.showChannel(n, state_.channelTable[n]);
+    showTrace(n);
+  }
+}
+
+void WindowModel::showTrace(int n) {
+  const ChannelSettings& channel = state_.channelTable[n];
+  const ChannelTrace* trace = traces_ && static_cast<size_t>(n) <= traces_->channels.size()
+                                  ? &traces_->channels[static_cast<size_t>(n) - 1]
+                                  : nullptr;
+  const int32_t color = channel.enabled && channel.color >= 0 ? channel.color : kTraceUnusedColor;
+  view_.showTrace(n, trace, color, trace || unread_.empty() ? traceWords(trace) : unread_);
+}
+
+void WindowModel::startReading(size_t buckets, const FaultSeams& seams) {
+  traces_.reset();
+  unread_.clear();
+  std::string err;
+  if (!reading_.start(state_.logPath, buckets, &err, seams)) unread_ = "not read: " + err;
+  for (int n = 1; n <= channelRows(); ++n) showTrace(n);
+}
+
+void WindowModel::takeReading() {
+  std::optional<LogFound> found = reading_.take();
+  if (!found) return;
+  // The window shows the header it opened; a log changed since then shows no traces.
+  if (!found->read)
+    unread_ = "not read: " + found->error;
+  else if (found->log.header.headerLine != state_.log.headerLine ||
+           found->log.header.headerFound != state_.log.headerFound)
+    unread_ = "not read: the log changed since it was opened";
+  else
+    traces_ = std::move(found->log.traces);
+  for (int n = 1; n <= channelRows(); ++n) showTrace(n);
 }
 
 void WindowModel::tellNotice() {
@@ -41,6 +76,7 @@ void WindowModel::tellNotice() {
 void WindowModel::checkBoxClicked(int n, bool checked) {
   if (inputClosed_ || n < 1 || n > channelRows()) return;
   state_.channelTable[n].enabled = checked ? 1 : 0;
+  showTrace(n);
 }
 
 void WindowModel::swatchClicked(int n) {
@@ -51,17 +87,21 @@ void WindowModel::swatchClicked(int n) {
   if (chosen < 0) return;
   state_.channelTable[n].color = chosen;
   view_.showSwatch(n, chosen);
+  showTrace(n);
 }
 
 void WindowModel::reset() {
   if (inputClosed_) return;
   applyChannelDefaults(state_.channelTable);
   nameChannelsFromHeader(state_.log, state_.channelTable);
-  for (int n = 1; n <= channelRows(); ++n) view_.showChannel(n, state_.channelTable[n]);
+  showAll();
 }
 
 WindowModel::WindowModel(ProgramState& state, WindowView& view)
-    : state_(state), view_(view), conversion_([&view] { view.wake(); }) {}
+    : state_(state),
+      view_(view),
+      reading_([&view] { view.wake(); }),
+      conversion_([&view] { view.wake(); }) {}
 
 WindowModel::~WindowModel() = default;
 
@@ -70,6 +110,12 @@ void WindowModel::convert() {
   // Clicks and keys made while the logs are converted must not change what is then saved,
   // nor press Convert a second time.
   inputClosed_ = true;
+  // The conversion reads each log itself: a reading still running gives way.
+  if (reading_.running()) {
+    reading_.stop();
+    unread_ = "not read: Convert was pressed first";
+    for (int n = 1; n <= channelRows(); ++n) showTrace(n);
+  }
   for (int n = 1; n <= channelRows(); ++n) {
     state_.channelTable[n].name = oneLine(view_.editText(nameFieldId(n)));
     state_.channelTable[n].unit = oneLine(view_.editText(unitFieldId(n)));
@@ -92,6 +138,7 @@ void WindowModel::convert() {
 }
 
 void WindowModel::takeNews() {
+  if (reading_.running()) takeReading();
   if (!conversion_.running()) return;
   BatchNews news = conversion_.take();
   if (news.statusChanged) view_.showStatus(news.status, news.statusPath, news.maximum);
@@ -109,6 +156,7 @@ void WindowModel::takeNews() {
 }
 
 void WindowModel::stopConverting() {
+  reading_.stop();
   if (conversion_.running()) stopped_ = true;
   conversion_.stop();
 }

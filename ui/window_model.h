@@ -4,11 +4,14 @@
 // interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch_conversion.h"
+#include "log_reading.h"
 #include "program_state.h"
 #include "progress_indicator.h"
 #include "window_layout.h"
@@ -26,6 +29,12 @@ class WindowView {
   virtual void showChannel(int n, const ChannelSettings& channel) = 0;
   // Shows a new swatch picture of color (0x00BBGGRR) for channel n.
   virtual void showSwatch(int n, int32_t color) = 0;
+  // Shows channel n's trace: trace (null while the log is being read, or when it could not
+  // be; valid until the next call for n) drawn in color (0x00BBGGRR) as traceColumns() gives
+  // it at the picture's size in pixels, with words as its tooltip and its description for a
+  // screen reader.
+  virtual void showTrace(int n, const ChannelTrace* trace, int32_t color,
+                         const std::string& words) = 0;
   // The colour chooser, modal, titled title (the swatch's name, "Channel 3 colour"), opened at
   // initial: the chosen colour, or -1 when cancelled.
   virtual int32_t chooseColor(int32_t initial, const std::string& title) = 0;
@@ -70,6 +79,13 @@ class WindowModel {
 
   // Shows every row from the table (when the window is built).
   void showAll();
+  // Once the window is on screen: reads the shown log again off the window's thread for its
+  // channels' traces, each in at most buckets buckets (the trace's width in pixels); each
+  // trace is shown once read. Where no thread can be had, the traces say they were not read.
+  // seams.threadStart lets a test refuse the reading's thread.
+  void startReading(size_t buckets, const FaultSeams& seams = FaultSeams());
+  // Whether that reading runs (what it found not yet taken).
+  bool reading() const { return reading_.running(); }
   // Once the window is on screen: tells state.notice, if any, as a message over the window,
   // and forgets it.
   void tellNotice();
@@ -78,7 +94,7 @@ class WindowModel {
   // Swatch n got a left click: the chooser opens at its colour (black for a negative one);
   // a chosen colour is stored and shown.
   void swatchClicked(int n);
-  // "Reset": the defaults, and the header's names, shown again.
+  // "Reset": the defaults, and the header's names, shown again (the traces in their colours).
   void reset();
   // "Convert": no more input; the typed texts (one line each) into the table, then the logs
   // are converted off the window's thread (batch_conversion.h), each exactly as
@@ -93,14 +109,15 @@ class WindowModel {
   // request follows when every log is converted; otherwise one message names each log left
   // with its reason, and the next "Convert" converts only those.
   void convert();
-  // On the window's thread, when the view was woken: shows what the conversion has to tell
-  // and, once it has ended, its outcome.
+  // On the window's thread, when the view was woken: shows what the reading found, and what
+  // the conversion has to tell and, once it has ended, its outcome. "Convert" stops a reading
+  // that still runs (the conversion reads each log itself); its traces then say so.
   void takeNews();
   // Whether a conversion runs (its end not yet taken).
   bool converting() const { return conversion_.running(); }
   // The window is closing: a conversion in progress stops within a moment (the export being
   // written is abandoned, the logs converted keep their exports, the rest are not touched),
-  // its worker joined before this returns. Input stays shut out.
+  // and so does a reading; their workers joined before this returns. Input stays shut out.
   void stopConverting();
 
   // Whether user input is shut out of the window: from "Convert" on, until a failed export
@@ -110,6 +127,10 @@ class WindowModel {
  private:
   // The conversion's end: the close request, or the failures shown and input let in again.
   void finishConverting();
+  // Shows channel n's trace as it stands: in its colour while in use, else grey.
+  void showTrace(int n);
+  // Takes what the reading found: the traces, or why there are none.
+  void takeReading();
 
   ProgramState& state_;
   WindowView& view_;
@@ -117,6 +138,9 @@ class WindowModel {
   std::vector<bool> converted_;       // per log of the batch: its export is written
   std::vector<LogOutcome> failures_;  // of the conversion running
   bool stopped_ = false;              // the conversion running was stopped: its news is dropped
+  std::optional<LogTraces> traces_;   // the shown log's, once read
+  std::string unread_;                // why the traces were not read; empty while reading
+  LogReading reading_;                // stopped and joined before the state it shows goes
   BatchConversion conversion_;        // last: stopped and joined first
 };
 

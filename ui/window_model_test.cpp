@@ -12,6 +12,7 @@
 
 #include "channel_settings.h"
 #include "conversion.h"
+#include "trace_picture.h"
 #include "version.h"
 #include "../tests/model_pump.h"
 #include "../tests/test_support.h"
@@ -45,6 +46,18 @@ class RecordingView : public WindowView {
     swatches[n] = channel.color;
   }
   void showSwatch(int n, int32_t color) override { swatches[n] = color; }
+  std::map<int, std::string> traceWords;  // what each trace says
+  std::map<int, int32_t> traceColors;     // the colour it is drawn in
+  std::map<int, size_t> traceRows;        // its rows; absent while it has no trace
+  void showTrace(int n, const ChannelTrace* trace, int32_t color,
+                 const std::string& words) override {
+    traceWords[n] = words;
+    traceColors[n] = color;
+    if (trace)
+      traceRows[n] = trace->rows();
+    else
+      traceRows.erase(n);
+  }
   std::vector<std::string> chooserTitles;  // each chooser's title
   int32_t chooseColor(int32_t initial, const std::string& title) override {
     choosersOpenedAt.push_back(initial);
@@ -101,12 +114,13 @@ TEST(WindowControls, TableForEachShapeOfLog) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fieldCount);
     std::vector<ControlSpec> controls = windowControls(c.fieldCount);
-    ASSERT_EQ(controls.size(), 4u + 4u * c.rows + 2u);
+    ASSERT_EQ(controls.size(), 5u + 5u * c.rows + 2u);
     const ControlSpec headings[] = {{3, ControlKind::kHeading, 10, 10, 50, 20, "In use", 0},
                                     {1, ControlKind::kHeading, 70, 10, 150, 20, "Fieldname", 0},
                                     {2, ControlKind::kHeading, 230, 10, 50, 20, "Unit", 0},
-                                    {4, ControlKind::kHeading, 290, 10, 50, 20, "Color", 0}};
-    for (int i = 0; i < 4; ++i) {
+                                    {4, ControlKind::kHeading, 290, 10, 50, 20, "Color", 0},
+                                    {5, ControlKind::kHeading, 350, 10, 150, 20, "Trace", 0}};
+    for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(controls[i].id, headings[i].id);
       EXPECT_EQ(controls[i].caption, headings[i].caption);
       EXPECT_EQ(std::tie(controls[i].x, controls[i].y, controls[i].width, controls[i].height),
@@ -116,12 +130,13 @@ TEST(WindowControls, TableForEachShapeOfLog) {
     const int rowTop[] = {0, 40, 70, 100, 130, 160, 190, 220, 250, 280};
     for (int n = 1; n <= c.rows; ++n) {
       const int y = rowTop[n];
-      const ControlSpec* row = &controls[4 + 4 * (n - 1)];
+      const ControlSpec* row = &controls[5 + 5 * (n - 1)];
       const ControlSpec expected[] = {{100 + n, ControlKind::kCheckBox, 25, y, 20, 20, "", n},
                                       {110 + n, ControlKind::kEdit, 70, y, 150, 20, "", n},
                                       {120 + n, ControlKind::kEdit, 230, y, 50, 20, "", n},
-                                      {130 + n, ControlKind::kSwatch, 305, y, 20, 20, "", n}};
-      for (int i = 0; i < 4; ++i) {
+                                      {130 + n, ControlKind::kSwatch, 305, y, 20, 20, "", n},
+                                      {160 + n, ControlKind::kTrace, 350, y, 150, 20, "", n}};
+      for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(row[i].id, expected[i].id);
         EXPECT_EQ(row[i].kind, expected[i].kind);
         EXPECT_EQ(row[i].channel, n);
@@ -261,6 +276,78 @@ TEST(WindowModel, CheckBoxesAndSwatchesChangeTheTableAtOnce) {
             (std::vector<std::string>{"Channel 1 colour", "Channel 1 colour", "Channel 2 colour"}));
 }
 
+// The window reads the log again for its traces, off its thread: each row says "not read yet"
+// until the reading's news is taken, then shows its channel's trace, in the channel's colour
+// while in use and grey otherwise.
+TEST(WindowModel, TracesAreShownOnceReadInTheirChannelsColours) {
+  std::string log = logHeader(4);
+  for (int i = 0; i < 3000; ++i)
+    log += "12:00:00.000," + std::string(i % 2 ? "1.07" : "0.85") + ",5," +
+           (i % 3 ? std::to_string(i) : std::string("n/a")) + "\n";
+  ModelOnLog on(log + "z\n");
+  on.state.channelTable[2].enabled = 0;
+  on.model.startReading(64);
+  ASSERT_TRUE(on.model.reading());
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(on.view.traceWords[n], "not read yet") << n;
+  EXPECT_TRUE(on.view.traceRows.empty());
+  on.view.pump.pump(on.model, true);
+  EXPECT_EQ(on.view.traceWords[1], "from 0.85 to 1.07, 3,000 values");
+  EXPECT_EQ(on.view.traceWords[2], "constant 5, 3,000 values");
+  EXPECT_EQ(on.view.traceWords[3], "from 1 to 2999, 2,000 values, 1,000 not numbers");
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(on.view.traceRows[n], 3000u) << n;
+  EXPECT_EQ(on.view.traceColors[1], on.state.channelTable[1].color);
+  EXPECT_EQ(on.view.traceColors[2], kTraceUnusedColor);
+  on.model.checkBoxClicked(1, false);
+  EXPECT_EQ(on.view.traceColors[1], kTraceUnusedColor);
+  on.model.checkBoxClicked(2, true);
+  EXPECT_EQ(on.view.traceColors[2], on.state.channelTable[2].color);
+  on.view.colorToChoose = 255;
+  on.model.swatchClicked(2);
+  EXPECT_EQ(on.view.traceColors[2], 255);
+  on.model.reset();  // the defaults: every channel in use, in its own colour
+  EXPECT_EQ(on.view.traceColors[1], on.state.channelTable[1].color);
+  EXPECT_EQ(on.view.traceRows[1], 3000u);
+}
+
+// A reading that cannot end well says why its traces are missing: no thread for it, a log
+// whose header changed since the window opened it, "Convert" pressed before it ended (the
+// conversion reads the log itself), the window closed meanwhile.
+TEST(WindowModel, TracesNotReadSayWhy) {
+  const std::string log = logHeader(3) + "12:00:00.000,1,2\n12:00:01.000,3,4\nz\n";
+  {
+    ModelOnLog on(log);
+    FaultSeams seams;
+    seams.threadStart = [] { return false; };
+    on.model.startReading(64, seams);
+    EXPECT_FALSE(on.model.reading());
+    EXPECT_EQ(on.view.traceWords[1], "not read: " + std::string(kNoThread));
+  }
+  {
+    ModelOnLog on(log);
+    writeFile(on.state.logPath, logHeader(4) + "1,2,3,4\nz\n");
+    on.model.startReading(64);
+    on.view.pump.pump(on.model, true);
+    EXPECT_EQ(on.view.traceWords[2], "not read: the log changed since it was opened");
+    EXPECT_TRUE(on.view.traceRows.empty());
+  }
+  {
+    ModelOnLog on(log);
+    on.model.startReading(64);
+    on.convert();
+    EXPECT_FALSE(on.model.reading());
+    EXPECT_EQ(on.view.traceWords[1], "not read: Convert was pressed first");
+    EXPECT_EQ(on.view.closeRequests, 1);  // converted all the same
+  }
+  {
+    ModelOnLog on(log);
+    on.model.startReading(64);
+    on.model.stopConverting();  // the close
+    EXPECT_FALSE(on.model.reading());
+    on.model.takeNews();  // nothing waits: what the reading found was dropped
+    EXPECT_EQ(on.view.traceWords[1], "not read yet");
+  }
+}
+
 TEST(WindowModel, ResetGivesDefaultsAndHeaderNamesBack) {
   ModelOnLog on(logHeader(10) + "1\nz\n");
   for (int n = 1; n <= 9; ++n) {
@@ -370,7 +457,7 @@ TEST(WindowControls, IdentifiersDecodeToTheirControls) {
     EXPECT_EQ(kind, control.kind) << control.id;
     EXPECT_EQ(channel, control.channel) << control.id;
   }
-  for (int id : {0, 5, 100, 110, 120, 130, 140 + 1, 149, 151, 200, -101}) {
+  for (int id : {0, 6, 100, 110, 120, 130, 140 + 1, 149, 151, 160, 170, 200, -101}) {
     ControlKind kind;
     int channel;
     EXPECT_FALSE(decodeControlId(id, &kind, &channel)) << id;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cmath>
 #include <limits>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -23,6 +24,7 @@
 #include "color.h"
 #include "color_swatch.h"
 #include "plain_text.h"
+#include "trace_view.h"
 #include "user_interface.h"
 
 namespace quorvel {
@@ -177,6 +179,10 @@ bool SettingsWindow::build() {
         });
         widget = swatches_[n];
         break;
+      case ControlKind::kTrace:
+        traces_[n] = new TraceView(parent);
+        widget = traces_[n];
+        break;
       case ControlKind::kButton: {
         // Alt+C and Alt+R press them: the mark in the text makes their shortcuts.
         auto* button = new QPushButton(fromUtf8(controlText(entry)), this);
@@ -270,6 +276,11 @@ void SettingsWindow::showSwatch(int n, int32_t color) {
   swatches_[n]->setAccessibleDescription(fromUtf8(quorvel::accessibleDescription(swatch, shown)));
 }
 
+void SettingsWindow::showTrace(int n, const ChannelTrace* trace, int32_t color,
+                               const std::string& words) {
+  traces_[n]->showTrace(trace, toQColor(color), fromUtf8(words));
+}
+
 int32_t SettingsWindow::chooseColor(int32_t initial, const std::string& title) {
   return ui_.chooseColor(initial, title);
 }
@@ -329,12 +340,21 @@ void SettingsWindow::closeEvent(QCloseEvent* event) {
   if (loop_) loop_->quit();
 }
 
+void SettingsWindow::startReading() {
+  // As many buckets as the trace has pixel columns on this screen.
+  model_.startReading(static_cast<size_t>(std::lround(kTraceWidth * devicePixelRatioF())));
+}
+
 void SettingsWindow::runEventLoop() {
   if (closeRequested_) return;
   QEventLoop loop;
   loop_ = &loop;
-  // Over the window once it is on screen, not before it.
-  QTimer::singleShot(0, this, [this] { model_.tellNotice(); });
+  // Once the window is on screen, not before it: the log's traces read off the event loop,
+  // and the notice over the window.
+  QTimer::singleShot(0, this, [this] {
+    startReading();
+    model_.tellNotice();
+  });
   loop.exec();
   loop_ = nullptr;
 }

@@ -21,6 +21,7 @@ class QScrollArea;
 namespace quorvel {
 
 class ColorSwatch;
+class TraceView;
 class UserInterface;
 
 class SettingsWindow : public QWidget, public WindowView {
@@ -42,6 +43,12 @@ class SettingsWindow : public QWidget, public WindowView {
   // The band the rows lie in, which scrolls them when the window is shorter than the table's.
   QScrollArea* rowsArea() const { return rowsArea_; }
 
+  // Reads the log for its traces off the event loop (WindowModel::startReading), as
+  // runEventLoop() does once the window is on screen.
+  void startReading();
+  // Whether that reading runs.
+  bool reading() const { return model_.reading(); }
+
   // Handles the window's events until the close request has been taken. The window stays
   // on screen afterwards.
   void runEventLoop();
@@ -62,6 +69,8 @@ class SettingsWindow : public QWidget, public WindowView {
   std::string editText(int id) override;
   void showChannel(int n, const ChannelSettings& channel) override;
   void showSwatch(int n, int32_t color) override;
+  void showTrace(int n, const ChannelTrace* trace, int32_t color,
+                 const std::string& words) override;
   int32_t chooseColor(int32_t initial, const std::string& title) override;
   void setProgress(int32_t rows) override;
   void showStatus(const std::string& text, const std::string& logPath,
@@ -93,6 +102,7 @@ class SettingsWindow : public QWidget, public WindowView {
   QLineEdit* names_[kChannelTableSize] = {};
   QLineEdit* units_[kChannelTableSize] = {};
   ColorSwatch* swatches_[kChannelTableSize] = {};
+  TraceView* traces_[kChannelTableSize] = {};
   QScrollArea* rowsArea_ = nullptr;
   QWidget* rows_ = nullptr;  // the band's contents: every row's controls
   WindowFit fit_{};

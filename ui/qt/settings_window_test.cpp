@@ -28,6 +28,8 @@
 #include "file_identity.h"
 #include "log_dialog.h"
 #include "plain_text.h"
+#include "trace_picture.h"
+#include "color.h"
 #include "../tests/fake_dialogs.h"
 #include "../tests/test_support.h"
 
@@ -195,7 +197,7 @@ class SettingsWindowTest : public QObject {
     auto& [dir, state, dialogs, window] = on;
     QVERIFY(window.build());
     QCOMPARE(window.windowTitle(), QString::fromUtf8(kWindowTitle));
-    QCOMPARE(window.size(), QSize(370, 370));
+    QCOMPARE(window.size(), QSize(510, 370));
     QCOMPARE(window.minimumSize(), window.maximumSize());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = window.frameGeometry().size();
@@ -226,11 +228,11 @@ class SettingsWindowTest : public QObject {
     QVERIFY(window.build());
     QVERIFY(!window.rowsArea()->verticalScrollBar()->isVisible());  // the table's window
     window.fitTo(270);
-    QCOMPARE(window.size(), QSize(370, 270));
+    QCOMPARE(window.size(), QSize(510, 270));
     QCOMPARE(geometryOf(window, kConvertId), QRect(70, 220, 150, 30));
     QCOMPARE(geometryOf(window, kResetId), QRect(230, 220, 50, 30));
     QCOMPARE(window.statusBar().bar()->geometry().bottom(), 269);
-    QCOMPARE(window.rowsArea()->geometry(), QRect(0, kRowsTop, 370, 170));
+    QCOMPARE(window.rowsArea()->geometry(), QRect(0, kRowsTop, 510, 170));
     QCoreApplication::processEvents();  // the band lays its scroll bar out on its next turn
     QVERIFY(window.rowsArea()->verticalScrollBar()->isVisible());
     // Shown whole in the band: the focused control's rectangle inside the band's viewport.
@@ -260,7 +262,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(inView(swatchId(9)));
     // Room again: the table's window, point for point.
     window.fitTo(2000);
-    QCOMPARE(window.size(), QSize(370, 370));
+    QCOMPARE(window.size(), QSize(510, 370));
     for (const ControlSpec& entry : windowControls(state.log.fieldCount))
       QCOMPARE(geometryOf(window, entry.id), QRect(entry.x, entry.y, entry.width, entry.height));
     QCoreApplication::processEvents();
@@ -510,10 +512,10 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(bar.fileName()->alignment(), Qt::AlignCenter);
     QWidget* field1 = bar.progress()->parentWidget();
     QCOMPARE(field1->geometry().x(), 200);
-    QCOMPARE(field1->width(), 170);  // to the window's right edge, no further
+    QCOMPARE(field1->width(), 310);  // to the window's right edge, no further
     QCOMPARE(bar.progress()->geometry().topLeft(), QPoint(2, 3));
-    QCOMPARE(bar.progress()->width(), 162);
-    QCOMPARE(bar.progress()->mapTo(&window, QPoint(bar.progress()->width(), 0)).x(), 364);
+    QCOMPARE(bar.progress()->width(), 302);
+    QCOMPARE(bar.progress()->mapTo(&window, QPoint(bar.progress()->width(), 0)).x(), 504);
     QCOMPARE(bar.bar()->geometry().bottom(), 369);
     QVERIFY(bar.bar()->height() >= 18);
     QCOMPARE(bar.progress()->maximum(), 250);
@@ -720,6 +722,52 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(field->accessibleDescription(), QString::fromStdString(on.state.logPath));
     QCOMPARE(on.window.findChild<QWidget*>(QStringLiteral("progress"))->accessibleName(),
              QStringLiteral("Export progress"));
+  }
+
+  // Each channel's trace: an image to a screen reader, named and described in words, drawn
+  // in the channel's colour once the log has been read off the event loop; a flat channel a
+  // line across the middle, a channel not in use grey.
+  void tracesAreDrawnAndDescribed() {
+    std::string log = logHeader(4);
+    for (int i = 0; i < 400; ++i)
+      log += "12:00:00.000," + std::to_string(i < 200 ? 0 : 10) + ",7," + std::to_string(i) + "\n";
+    WindowOnLog on(log + "z\n");
+    on.state.channelTable[3].enabled = 0;
+    QVERIFY(on.window.build());
+    auto* trace = qobject_cast<QLabel*>(on.window.control(traceId(1)));
+    QVERIFY(trace);
+    QCOMPARE(trace->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(trace->accessibleDescription(), QStringLiteral("not read yet"));
+    on.window.startReading();
+    QTRY_VERIFY(!on.window.reading());
+    QCOMPARE(trace->accessibleName(), QStringLiteral("Channel 1 trace"));
+    QCOMPARE(trace->accessibleDescription(), QStringLiteral("from 0 to 10, 400 values"));
+    QCOMPARE(shownText(trace->toolTip()), QStringLiteral("from 0 to 10, 400 values"));
+    QCOMPARE(on.window.control(traceId(2))->accessibleDescription(),
+             QStringLiteral("constant 7, 400 values"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(trace);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Graphic);
+    // The pictures, in device pixels: the step's low half at the bottom, its high half at the
+    // top, in the channel's colour; the flat one across the middle; the unused one grey.
+    auto picture = [&](int n) {
+      return qobject_cast<QLabel*>(on.window.control(traceId(n)))->pixmap().toImage();
+    };
+    const QImage step = picture(1);
+    QCOMPARE(step.width(), 150);
+    QCOMPARE(step.height(), 20);
+    const QColor colour1 = toQColor(on.state.channelTable[1].color);
+    QCOMPARE(step.pixelColor(20, 17), colour1);  // low, left: 20 - 2 (frame, room) - 1
+    QCOMPARE(step.pixelColor(130, 2), colour1);  // high, right
+    QVERIFY(step.pixelColor(130, 17) != colour1);
+    const QImage flat = picture(2);
+    QCOMPARE(flat.pixelColor(75, 2 + 15 / 2), toQColor(on.state.channelTable[2].color));
+    QVERIFY(flat.pixelColor(75, 3) != toQColor(on.state.channelTable[2].color));
+    const QImage unused = picture(3);
+    QCOMPARE(unused.pixelColor(1, 17), toQColor(kTraceUnusedColor));  // its first row, 0
+    // In use again: in its colour.
+    static_cast<QCheckBox*>(on.window.control(checkBoxId(3)))->click();
+    QCOMPARE(picture(3).pixelColor(1, 17), toQColor(on.state.channelTable[3].color));
   }
 
   // The default unit "Lambda" shows whole in the 50-pixel unit field: the line edit scrolls

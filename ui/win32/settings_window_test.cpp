@@ -159,7 +159,7 @@ TEST(Win32Window, ControlsStandWhereTheSharedTablePutsThem) {
     EXPECT_EQ(narrow(title), kWindowTitle);
     RECT client;
     ::GetClientRect(window, &client);
-    EXPECT_EQ(client.right - client.left, 370);
+    EXPECT_EQ(client.right - client.left, 510);
     EXPECT_EQ(client.bottom - client.top, 370);
     const LONG style = ::GetWindowLongW(window, GWL_STYLE);
     EXPECT_TRUE(style & WS_SYSMENU);
@@ -192,7 +192,7 @@ TEST(Win32Window, ControlsStandWhereTheSharedTablePutsThem) {
     RECT progress;
     ::GetWindowRect(on.window.progressBar(), &progress);
     EXPECT_EQ(progress.left - bar.left, 202);
-    EXPECT_EQ(progress.right - progress.left, 162);
+    EXPECT_EQ(progress.right - progress.left, 302);
     EXPECT_EQ(bar.right - progress.right, 6);
     EXPECT_GE(bar.bottom - bar.top, 18);
   }

@@ -1,0 +1,43 @@
+// A channel's trace as the windows show it, free of any toolkit: what each pixel column of the
+// picture draws (trace_picture), and the words a screen reader and the tooltip give for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channel_trace.h"
+
+namespace quorvel {
+
+// The colour a trace is drawn in while its channel is not in use (0x00BBGGRR).
+inline constexpr int32_t kTraceUnusedColor = 0x00A0A0A0;
+
+// One pixel column of the picture: the rows top to bottom (0 at the top) are drawn; nothing
+// where drawn is false (the rows under it held no number).
+struct TraceColumn {
+  int top = 0;
+  int bottom = 0;
+  bool drawn = false;
+};
+
+// The picture of trace in width x height pixels: each column shows the least and the greatest
+// number of the rows under it, the log's greatest number at row 0 and its least at height - 1;
+// neighbouring columns are joined, so that a line has no gaps. A constant channel is a line
+// across the middle. Empty for a picture of no pixels; every column undrawn for a trace
+// without numbers.
+std::vector<TraceColumn> traceColumns(const ChannelTrace& trace, int width, int height);
+
+// What a trace says in words: "from 0.85 to 1.07, 3,000 values", "constant 0, 3,000 values",
+// "no numbers"; rows without a number are added ("..., 12 not numbers"). Null: the log is still
+// being read ("not read yet").
+std::string traceWords(const ChannelTrace* trace);
+
+// A number as the words give it: the shortest text that reads back as the same double
+// ("0.85", "-20", "1e+20").
+std::string shortestNumber(double value);
+
+// A count with a comma between each three digits: "3,000", "12,345,678".
+std::string groupedCount(uint64_t count);
+
+}  // namespace quorvel
