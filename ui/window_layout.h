@@ -17,7 +17,7 @@ extern const char kWindowTitle[];
 extern const char kChooseLogTitle[];
 extern const char kMessageCaption[];
 // The table's controls take the left 370 pixels; the channels' traces the column beside them.
-inline constexpr int kClientWidth = 510;
+inline constexpr int kClientWidth = 500;
 inline constexpr int kClientHeight = 370;
 
 // Control identifiers that are not per channel.
@@ -90,7 +90,7 @@ bool takesFocus(ControlKind kind);
 // The side of a colour swatch, in pixels at 96 DPI.
 inline constexpr int kSwatchSide = 20;
 // The width of a channel's trace, and of the column that holds them, at 96 DPI.
-inline constexpr int kTraceWidth = 150;
+inline constexpr int kTraceWidth = 140;
 
 // What a control identifier stands for: its kind and channel (0 for the headings and
 // buttons). False for an identifier that is no control of the window.
@@ -117,7 +117,7 @@ std::string accessibleDescription(const ControlSpec& control, const ChannelSetti
 inline constexpr char kProgressName[] = "Export progress";
 
 // The status bar: the name field, 200 pixels from the left edge, then the progress field from
-// there to the window's right edge (310 pixels at 96 DPI), at least 18 pixels high, no size
+// there to the window's right edge (300 pixels at 96 DPI), at least 18 pixels high, no size
 // grip; the progress indicator lies in field 1 with these margins, so that it ends inside the
 // window and looks full only when it is.
 inline constexpr int kStatusFieldWidth = 200;

@@ -119,7 +119,7 @@ TEST(WindowControls, TableForEachShapeOfLog) {
                                     {1, ControlKind::kHeading, 70, 10, 150, 20, "Fieldname", 0},
                                     {2, ControlKind::kHeading, 230, 10, 50, 20, "Unit", 0},
                                     {4, ControlKind::kHeading, 290, 10, 50, 20, "Color", 0},
-                                    {5, ControlKind::kHeading, 350, 10, 150, 20, "Trace", 0}};
+                                    {5, ControlKind::kHeading, 350, 10, 140, 20, "Trace", 0}};
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(controls[i].id, headings[i].id);
       EXPECT_EQ(controls[i].caption, headings[i].caption);
@@ -135,7 +135,7 @@ TEST(WindowControls, TableForEachShapeOfLog) {
                                       {110 + n, ControlKind::kEdit, 70, y, 150, 20, "", n},
                                       {120 + n, ControlKind::kEdit, 230, y, 50, 20, "", n},
                                       {130 + n, ControlKind::kSwatch, 305, y, 20, 20, "", n},
-                                      {160 + n, ControlKind::kTrace, 350, y, 150, 20, "", n}};
+                                      {160 + n, ControlKind::kTrace, 350, y, 140, 20, "", n}};
       for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(row[i].id, expected[i].id);
         EXPECT_EQ(row[i].kind, expected[i].kind);

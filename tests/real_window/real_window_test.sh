@@ -129,9 +129,9 @@ make_log "$work/three.csv" 10
 start "$work/three.csv" || exit 1
 read -r fl fr ft fb < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 read -r width height < <(xwininfo -root | awk -F: '/Width/ { w = $2 } /Height/ { h = $2 } END { print w + 0, h + 0 }')
-outer_w=$((370 + fl + fr))
+outer_w=$((500 + fl + fr))
 outer_h=$((370 + ft + fb))
-expect_eq "client size" "370x370" "$(xwininfo -id "$window" | awk -F: '/Width/ { w = $2 } /Height/ { h = $2 } END { print w + 0 "x" h + 0 }')"
+expect_eq "client size" "500x370" "$(xwininfo -id "$window" | awk -F: '/Width/ { w = $2 } /Height/ { h = $2 } END { print w + 0 "x" h + 0 }')"
 [ "$ft" -gt 0 ] && pass "the window manager framed the window" || fail "no frame: $fl $fr $ft $fb"
 expect_eq "centred by the outer size (left)" $(((width - outer_w) / 2)) $((left - fl))
 expect_eq "centred by the outer size (top)" $(((height - outer_h) / 2)) $((top - ft))
@@ -425,7 +425,7 @@ if read -r -t 20 small <&4; then
     read -r x y w h < <(awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
       /Width/ { w = $2 } /Height/ { h = $2 } END { print x + 0, y + 0, w + 0, h + 0 }' <<<"$info")
     read -r fl fr ft fb < <(DISPLAY=:$small xprop -id "$small_window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    expect_eq "the window keeps its width at 200 %" 740 "$w"
+    expect_eq "the window keeps its width at 200 %" 1000 "$w"
     if [ $((y - ft)) -ge 0 ] && [ $((y + h + fb)) -le 600 ]; then
       pass "the framed window fits the 600-pixel screen (client $w x $h)"
     else

@@ -197,7 +197,7 @@ class SettingsWindowTest : public QObject {
     auto& [dir, state, dialogs, window] = on;
     QVERIFY(window.build());
     QCOMPARE(window.windowTitle(), QString::fromUtf8(kWindowTitle));
-    QCOMPARE(window.size(), QSize(510, 370));
+    QCOMPARE(window.size(), QSize(500, 370));
     QCOMPARE(window.minimumSize(), window.maximumSize());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = window.frameGeometry().size();
@@ -228,11 +228,11 @@ class SettingsWindowTest : public QObject {
     QVERIFY(window.build());
     QVERIFY(!window.rowsArea()->verticalScrollBar()->isVisible());  // the table's window
     window.fitTo(270);
-    QCOMPARE(window.size(), QSize(510, 270));
+    QCOMPARE(window.size(), QSize(500, 270));
     QCOMPARE(geometryOf(window, kConvertId), QRect(70, 220, 150, 30));
     QCOMPARE(geometryOf(window, kResetId), QRect(230, 220, 50, 30));
     QCOMPARE(window.statusBar().bar()->geometry().bottom(), 269);
-    QCOMPARE(window.rowsArea()->geometry(), QRect(0, kRowsTop, 510, 170));
+    QCOMPARE(window.rowsArea()->geometry(), QRect(0, kRowsTop, 500, 170));
     QCoreApplication::processEvents();  // the band lays its scroll bar out on its next turn
     QVERIFY(window.rowsArea()->verticalScrollBar()->isVisible());
     // Shown whole in the band: the focused control's rectangle inside the band's viewport.
@@ -262,7 +262,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(inView(swatchId(9)));
     // Room again: the table's window, point for point.
     window.fitTo(2000);
-    QCOMPARE(window.size(), QSize(510, 370));
+    QCOMPARE(window.size(), QSize(500, 370));
     for (const ControlSpec& entry : windowControls(state.log.fieldCount))
       QCOMPARE(geometryOf(window, entry.id), QRect(entry.x, entry.y, entry.width, entry.height));
     QCoreApplication::processEvents();
@@ -512,10 +512,10 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(bar.fileName()->alignment(), Qt::AlignCenter);
     QWidget* field1 = bar.progress()->parentWidget();
     QCOMPARE(field1->geometry().x(), 200);
-    QCOMPARE(field1->width(), 310);  // to the window's right edge, no further
+    QCOMPARE(field1->width(), 300);  // to the window's right edge, no further
     QCOMPARE(bar.progress()->geometry().topLeft(), QPoint(2, 3));
-    QCOMPARE(bar.progress()->width(), 302);
-    QCOMPARE(bar.progress()->mapTo(&window, QPoint(bar.progress()->width(), 0)).x(), 504);
+    QCOMPARE(bar.progress()->width(), 292);
+    QCOMPARE(bar.progress()->mapTo(&window, QPoint(bar.progress()->width(), 0)).x(), 494);
     QCOMPARE(bar.bar()->geometry().bottom(), 369);
     QVERIFY(bar.bar()->height() >= 18);
     QCOMPARE(bar.progress()->maximum(), 250);
@@ -754,7 +754,7 @@ class SettingsWindowTest : public QObject {
       return qobject_cast<QLabel*>(on.window.control(traceId(n)))->pixmap().toImage();
     };
     const QImage step = picture(1);
-    QCOMPARE(step.width(), 150);
+    QCOMPARE(step.width(), 140);
     QCOMPARE(step.height(), 20);
     const QColor colour1 = toQColor(on.state.channelTable[1].color);
     QCOMPARE(step.pixelColor(20, 17), colour1);  // low, left: 20 - 2 (frame, room) - 1

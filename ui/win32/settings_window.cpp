@@ -5,7 +5,9 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "trace_picture.h"
 #include "user_interface.h"
 #include "windows_text.h"
 
@@ -87,6 +89,33 @@ void paintSwatch(const DRAWITEMSTRUCT& item, int32_t color, int thickness) {
       }
     }
   }
+}
+
+// A channel's trace: the window's colour inside a frame of the shadow's colour, and the columns
+// of traceColumns() in color, a pixel of room above and below.
+void paintTrace(const DRAWITEMSTRUCT& item, const ChannelTrace* trace, int32_t color,
+                int thickness) {
+  const RECT& box = item.rcItem;
+  ::FillRect(item.hDC, &box, ::GetSysColorBrush(COLOR_WINDOW));
+  RECT frame = box;
+  for (int i = 0; i < thickness; ++i) {
+    ::FrameRect(item.hDC, &frame, ::GetSysColorBrush(COLOR_BTNSHADOW));
+    ::InflateRect(&frame, -1, -1);
+  }
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top - 2 * thickness;
+  if (!trace || width <= 0 || height <= 0) return;
+  const auto value = static_cast<uint32_t>(color);
+  HBRUSH brush = ::CreateSolidBrush(RGB(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF));
+  const std::vector<TraceColumn> columns = traceColumns(*trace, width, height);
+  for (size_t x = 0; x < columns.size(); ++x) {
+    if (!columns[x].drawn) continue;
+    const int left = frame.left + static_cast<int>(x);
+    const int top = frame.top + thickness;
+    const RECT line = {left, top + columns[x].top, left + 1, top + columns[x].bottom + 1};
+    ::FillRect(item.hDC, &line, brush);
+  }
+  ::DeleteObject(brush);
 }
 
 // The system's default GUI font at the window's DPI. The stock font already has the size for
@@ -292,6 +321,10 @@ void SettingsWindow::createControls() {
         className = L"BUTTON";
         style |= WS_TABSTOP | BS_PUSHBUTTON;
         break;
+      case ControlKind::kTrace:
+        // Paints itself (WM_DRAWITEM); takes no focus; notifies, so its tooltip sees the mouse.
+        style |= SS_OWNERDRAW | SS_NOTIFY;
+        break;
     }
     HWND created = ::CreateWindowExW(exStyle, className, widen(controlText(entry)).c_str(), style,
                                      0, 0, 0, 0, entry.channel != 0 ? rows_ : window_,
@@ -465,6 +498,9 @@ void SettingsWindow::nameControls() {
       annotations.setRole(control(entry.id), ROLE_SYSTEM_PUSHBUTTON);
       annotations.set(control(entry.id), PROPID_ACC_DEFAULTACTION, "Press");
     }
+    // A picture to a screen reader, described in words (showTrace).
+    if (entry.kind == ControlKind::kTrace)
+      annotations.setRole(control(entry.id), ROLE_SYSTEM_GRAPHIC);
   }
   annotations.set(progress_, PROPID_ACC_NAME, kProgressName);
   // The status bar is named by what it shows (showStatusName).
@@ -490,6 +526,8 @@ void SettingsWindow::addNotes() {
   for (int n = 1; n <= model_.channelRows(); ++n) {
     addTool(control(nameFieldId(n)), notes_[n]);
     noteName(n);
+    addTool(control(traceId(n)), traceWords_[n]);
+    annotations.set(control(traceId(n)), PROPID_ACC_DESCRIPTION, narrow(traceWords_[n]));
   }
 }
 
@@ -534,7 +572,8 @@ void SettingsWindow::attachStatusBar() {
 }
 
 void SettingsWindow::runEventLoop() {
-  // Over the window once it is on screen, not before it.
+  // Once the window is on screen, not before it: the log's traces read off the message loop,
+  // and the notice over the window.
   ::PostMessageW(window_, kNoticeMessage, 0, 0);
   MSG msg;
   while (!closeRequested_ && ::GetMessageW(&msg, nullptr, 0, 0) > 0) handleMessage(msg);
@@ -593,6 +632,7 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
       model_.takeNews();
       return 0;
     case kNoticeMessage:
+      startReading();
       model_.tellNotice();
       return 0;
     case WM_TIMER:
@@ -607,6 +647,13 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
           decodeControlId(static_cast<int>(item->CtlID), &kind, &n) &&
           kind == ControlKind::kSwatch) {
         paintSwatch(*item, swatchColors_[n], std::max(1, scale(1)));
+        return TRUE;
+      }
+      if (item->CtlType == ODT_STATIC &&
+          decodeControlId(static_cast<int>(item->CtlID), &kind, &n) &&
+          kind == ControlKind::kTrace) {
+        paintTrace(*item, traces_[n] ? &*traces_[n] : nullptr, traceColors_[n],
+                   std::max(1, scale(1)));
         return TRUE;
       }
       return ::DefWindowProcW(window_, message, w, l);
@@ -698,6 +745,32 @@ void SettingsWindow::showSwatch(int n, int32_t color) {
   ::InvalidateRect(swatch, nullptr, FALSE);
   Annotations annotations;  // the colour in words follows the picture
   describeSwatch(annotations, swatch, n, color);
+}
+
+void SettingsWindow::showTrace(int n, const ChannelTrace* trace, int32_t color,
+                               const std::string& words) {
+  if (trace)
+    traces_[n].emplace(*trace);
+  else
+    traces_[n].reset();
+  traceColors_[n] = color;
+  traceWords_[n] = widen(words);
+  HWND picture = control(traceId(n));
+  ::InvalidateRect(picture, nullptr, FALSE);
+  if (!noteTip_) return;  // the rows are shown before the notes exist: addNotes adds them
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(picture);
+  tool.lpszText = traceWords_[n].data();
+  ::SendMessageW(noteTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  Annotations annotations;
+  annotations.set(picture, PROPID_ACC_DESCRIPTION, words);
+}
+
+void SettingsWindow::startReading() {
+  // As many buckets as the trace has pixel columns at this DPI.
+  model_.startReading(static_cast<size_t>(scale(kTraceWidth)));
 }
 
 int32_t SettingsWindow::chooseColor(int32_t initial, const std::string& title) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "program_state.h"
@@ -64,6 +65,8 @@ class SettingsWindow : public WindowView {
   std::string editText(int id) override;
   void showChannel(int n, const ChannelSettings& channel) override;
   void showSwatch(int n, int32_t color) override;
+  void showTrace(int n, const ChannelTrace* trace, int32_t color,
+                 const std::string& words) override;
   int32_t chooseColor(int32_t initial, const std::string& title) override;
   void setProgress(int32_t rows) override;
   void showStatus(const std::string& text, const std::string& logPath,
@@ -82,6 +85,10 @@ class SettingsWindow : public WindowView {
 
   // Whether "Convert" is converting (off the message loop).
   bool converting() const { return model_.converting(); }
+  // Reads the log for its traces off the message loop (WindowModel::startReading), as
+  // runEventLoop() does once the window is on screen; whether that reading runs.
+  void startReading();
+  bool reading() const { return model_.reading(); }
   // The message that asks the window to take the model's news.
   static constexpr UINT kWakeMessage = WM_APP + 1;
   // The message that asks the window to tell the start notice (WindowModel::tellNotice).
@@ -135,7 +142,10 @@ class SettingsWindow : public WindowView {
   HWND focusBeforeDeactivation_ = nullptr;  // given back when the window is active again
   SIZE outer_ = {};                         // the window's outer size, kept on small screens
   HFONT font_ = nullptr;
-  int32_t swatchColors_[kChannelTableSize] = {};  // what each swatch paints
+  int32_t swatchColors_[kChannelTableSize] = {};           // what each swatch paints
+  std::optional<ChannelTrace> traces_[kChannelTableSize];  // what each trace paints (a copy)
+  int32_t traceColors_[kChannelTableSize] = {};            //   in this colour
+  std::wstring traceWords_[kChannelTableSize];             // its tooltip (which points at it)
   int dpi_ = 96;
   int32_t progressMaximum_ = 0;
   ULONGLONG lastPaint_ = 0;

@@ -16,6 +16,7 @@
 #include "atomic_output_file.h"
 #include "folders.h"
 #include "program_flow.h"
+#include "trace_picture.h"
 #include "win32_user_interface.h"
 #include "windows_text.h"
 #include "../../tests/test_support.h"
@@ -159,7 +160,7 @@ TEST(Win32Window, ControlsStandWhereTheSharedTablePutsThem) {
     EXPECT_EQ(narrow(title), kWindowTitle);
     RECT client;
     ::GetClientRect(window, &client);
-    EXPECT_EQ(client.right - client.left, 510);
+    EXPECT_EQ(client.right - client.left, 500);
     EXPECT_EQ(client.bottom - client.top, 370);
     const LONG style = ::GetWindowLongW(window, GWL_STYLE);
     EXPECT_TRUE(style & WS_SYSMENU);
@@ -192,7 +193,7 @@ TEST(Win32Window, ControlsStandWhereTheSharedTablePutsThem) {
     RECT progress;
     ::GetWindowRect(on.window.progressBar(), &progress);
     EXPECT_EQ(progress.left - bar.left, 202);
-    EXPECT_EQ(progress.right - progress.left, 302);
+    EXPECT_EQ(progress.right - progress.left, 292);
     EXPECT_EQ(bar.right - progress.right, 6);
     EXPECT_GE(bar.bottom - bar.top, 18);
   }
@@ -805,23 +806,25 @@ TEST(Win32Window, ControlsHaveNamesForScreenReaders) {
   ::CoUninitialize();
 }
 
-// The full path of the log shows as a tooltip over the status bar's name field.
+// What the notes' tooltip says over control.
+std::string noteTipOf(SettingsWindow& window, HWND control) {
+  TTTOOLINFOW tool = {};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = window.window();
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  wchar_t text[256] = {};
+  tool.lpszText = text;
+  ::SendMessageW(window.noteTip(), TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+  return narrow(text);
+}
+
 // A name field whose text the export writes otherwise says so in its tooltip as it changes;
 // "Reset" says what it brings back.
 TEST(Win32Window, NameFieldsSayWhatTheExportCallsTheChannel) {
   WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
   ASSERT_TRUE(on.window.build());
   ASSERT_NE(on.window.noteTip(), nullptr);
-  auto tipOf = [&](HWND control) {
-    TTTOOLINFOW tool = {};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = on.window.window();
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    wchar_t text[256] = {};
-    tool.lpszText = text;
-    ::SendMessageW(on.window.noteTip(), TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
-    return narrow(text);
-  };
+  auto tipOf = [&](HWND control) { return noteTipOf(on.window, control); };
   HWND name = on.window.control(nameFieldId(1));
   EXPECT_EQ(tipOf(name), "");
   ::SetWindowTextW(name, L"Engine speed");
@@ -832,6 +835,45 @@ TEST(Win32Window, NameFieldsSayWhatTheExportCallsTheChannel) {
             "Brings back the built-in settings and the log's own names");
 }
 
+// Each channel's trace, drawn once the log has been read off the message loop: in the
+// channel's colour, the step's low half at the bottom and its high half at the top, a flat
+// channel across the middle, a channel not in use grey; its words are its tooltip.
+TEST(Win32Window, TracesAreDrawnAndDescribed) {
+  std::string log = logHeader(4, "\r\n");
+  for (int i = 0; i < 400; ++i)
+    log += "12:00:00.000," + std::to_string(i < 200 ? 0 : 10) + ",7," + std::to_string(i) + "\r\n";
+  WindowOnLog on(log + "z\r\n");
+  on.state.channelTable[3].enabled = 0;
+  ASSERT_TRUE(on.window.build());
+  HWND step = on.window.control(traceId(1));
+  EXPECT_EQ(noteTipOf(on.window, step), "not read yet");
+  EXPECT_EQ(::GetWindowLongW(step, GWL_STYLE) & WS_TABSTOP, 0);
+  on.window.startReading();
+  MSG msg;
+  while (on.window.reading()) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) on.window.handleMessage(msg);
+  }
+  EXPECT_EQ(noteTipOf(on.window, step), "from 0 to 10, 400 values");
+  EXPECT_EQ(noteTipOf(on.window, on.window.control(traceId(2))), "constant 7, 400 values");
+  const Painted stepPicture = paintedPicture(step);
+  ASSERT_EQ(stepPicture.width, 140);
+  ASSERT_EQ(stepPicture.height, 20);
+  auto bgr = [](int32_t color) {
+    const auto value = static_cast<uint32_t>(color);
+    return RGB(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+  };
+  const COLORREF colour1 = bgr(on.state.channelTable[1].color);
+  EXPECT_EQ(stepPicture.at(20, 17), colour1);  // low, left: 20 - 2 (frame, room) - 1
+  EXPECT_EQ(stepPicture.at(130, 2), colour1);  // high, right
+  EXPECT_NE(stepPicture.at(130, 17), colour1);
+  const Painted flat = paintedPicture(on.window.control(traceId(2)));
+  EXPECT_EQ(flat.at(75, 2 + 15 / 2), bgr(on.state.channelTable[2].color));
+  EXPECT_NE(flat.at(75, 3), bgr(on.state.channelTable[2].color));
+  EXPECT_EQ(paintedPicture(on.window.control(traceId(3))).at(1, 17), bgr(kTraceUnusedColor));
+}
+
+// The full path of the log shows as a tooltip over the status bar's name field.
 TEST(Win32Window, TheFullPathIsTheNameFieldsTooltip) {
   WindowOnLog on(logHeader(2, "\r\n") + "1\r\nz\r\n");
   ASSERT_TRUE(on.window.build());
