@@ -36,7 +36,7 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount) {
   return controls;
 }
 
-WindowFit fitWindow(int32_t fieldCount, int maxClientHeight) {
+WindowFit fitWindow(int32_t fieldCount, int maxClientHeight, int scrollBarWidth) {
   const int rows = lastChannel(fieldCount);
   const int content = 30 * rows;
   const std::vector<ControlSpec> controls = windowControls(fieldCount);
@@ -46,11 +46,15 @@ WindowFit fitWindow(int32_t fieldCount, int maxClientHeight) {
   const int cut = std::max(0, kClientHeight - maxClientHeight);
   const int roomCut = std::min(cut, room);
   const int rowsCut = std::min(cut - roomCut, std::max(0, content - 30));
-  return {kClientHeight - roomCut - rowsCut, content - rowsCut, content, rowsCut};
+  // A scroll bar along the right edge: the traces end two pixels before it.
+  const int traceRoom = kClientWidth - 350 - scrollBarWidth - 2;
+  const int traceWidth = rowsCut > 0 ? std::clamp(traceRoom, 0, kTraceWidth) : kTraceWidth;
+  return {kClientHeight - roomCut - rowsCut, content - rowsCut, content, rowsCut, traceWidth};
 }
 
 ControlSpec fittedPlace(const ControlSpec& control, const WindowFit& fit) {
   ControlSpec placed = control;
+  if (control.kind == ControlKind::kTrace) placed.width = fit.traceWidth;
   if (control.channel != 0)
     placed.y -= kRowsTop;
   else if (control.kind == ControlKind::kButton)

@@ -69,6 +69,8 @@ struct WindowFit {
   int rowsHeight;         // the band's visible height
   int rowsContentHeight;  // the height of every row together (30 each)
   int buttonsRaise;       // how far the buttons stand above their table place
+  int traceWidth;         // the traces' width: narrower than kTraceWidth where the band's
+                          // scroll bar would otherwise lie over their right end
   // Whether the band shows fewer rows than there are, and scrolls.
   bool scrolls() const { return rowsHeight < rowsContentHeight; }
 };
@@ -77,11 +79,13 @@ struct WindowFit {
 // table's window, point for point, where it fits. Otherwise the empty room below the buttons
 // goes first, then the band shortens and scrolls (the headings, the buttons and the status
 // bar stay whole and in view), down to one row: on a screen too short even for that the
-// window is taller than maxClientHeight.
-WindowFit fitWindow(int32_t fieldCount, int maxClientHeight);
+// window is taller than maxClientHeight. scrollBarWidth is the width of the band's scroll bar,
+// which lies along the window's right edge while the band scrolls.
+WindowFit fitWindow(int32_t fieldCount, int maxClientHeight, int scrollBarWidth = 0);
 
 // Where a control stands in its parent under that fit: a row control's y in the band (before
-// any scrolling), a button's raised by buttonsRaise; the headings where the table puts them.
+// any scrolling), a button's raised by buttonsRaise, a trace traceWidth wide; the headings
+// where the table puts them.
 ControlSpec fittedPlace(const ControlSpec& control, const WindowFit& fit);
 
 // Whether controls of that kind take the keyboard focus.

@@ -176,18 +176,20 @@ TEST(WindowControls, TheWindowFitsAShortScreen) {
     int maxClientHeight;
     WindowFit fit;
   } cases[] = {
-      {"nine rows, room to spare", 10, 1000, {370, 270, 270, 0}},
-      {"nine rows, exactly room", 12, 370, {370, 270, 270, 0}},
-      {"nine rows, a pixel short", 10, 369, {369, 269, 270, 1}},
-      {"nine rows at 200 % on 600 pixels", 10, 270, {270, 170, 270, 100}},
-      {"nine rows, down to one", 10, 50, {130, 30, 270, 240}},
-      {"three rows: the empty room goes first", 4, 250, {250, 90, 90, 0}},
-      {"three rows, then the band", 4, 150, {150, 50, 90, 40}},
-      {"no header: nothing to scroll", 1, 50, {100, 0, 0, 0}},
+      // The scroll bar 16 pixels wide: the traces give way to it where the band scrolls.
+      {"nine rows, room to spare", 10, 1000, {370, 270, 270, 0, 140}},
+      {"nine rows, exactly room", 12, 370, {370, 270, 270, 0, 140}},
+      {"nine rows, a pixel short", 10, 369, {369, 269, 270, 1, 132}},
+      {"nine rows at 200 % on 600 pixels", 10, 270, {270, 170, 270, 100, 132}},
+      {"nine rows, down to one", 10, 50, {130, 30, 270, 240, 132}},
+      {"three rows: the empty room goes first", 4, 250, {250, 90, 90, 0, 140}},
+      {"three rows, then the band", 4, 150, {150, 50, 90, 40, 132}},
+      {"no header: nothing to scroll", 1, 50, {100, 0, 0, 0, 140}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const WindowFit fit = fitWindow(c.fieldCount, c.maxClientHeight);
+    const WindowFit fit = fitWindow(c.fieldCount, c.maxClientHeight, 16);
+    EXPECT_EQ(fit.traceWidth, c.fit.traceWidth);
     EXPECT_EQ(fit.clientHeight, c.fit.clientHeight);
     EXPECT_EQ(fit.rowsHeight, c.fit.rowsHeight);
     EXPECT_EQ(fit.rowsContentHeight, c.fit.rowsContentHeight);
@@ -196,6 +198,9 @@ TEST(WindowControls, TheWindowFitsAShortScreen) {
     // Headings, band, buttons and status bar in that order, none over another.
     for (const ControlSpec& control : windowControls(c.fieldCount)) {
       const ControlSpec placed = fittedPlace(control, fit);
+      if (control.kind == ControlKind::kTrace && fit.scrolls()) {
+        EXPECT_LE(placed.x + placed.width + 2, kClientWidth - 16);  // clear of the scroll bar
+      }
       if (control.channel != 0) {
         EXPECT_EQ(placed.y + kRowsTop, control.y);
         EXPECT_LE(placed.y + placed.height + 5, fit.rowsContentHeight);

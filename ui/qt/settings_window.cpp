@@ -232,7 +232,8 @@ bool SettingsWindow::build() {
 }
 
 void SettingsWindow::fitTo(int maxClientHeight) {
-  fit_ = fitWindow(state_.log.fieldCount, maxClientHeight);
+  fit_ = fitWindow(state_.log.fieldCount, maxClientHeight,
+                   rowsArea_->verticalScrollBar()->sizeHint().width());
   setFixedSize(kClientWidth, fit_.clientHeight);
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
     const ControlSpec placed = fittedPlace(entry, fit_);

@@ -234,7 +234,14 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(window.statusBar().bar()->geometry().bottom(), 269);
     QCOMPARE(window.rowsArea()->geometry(), QRect(0, kRowsTop, 500, 170));
     QCoreApplication::processEvents();  // the band lays its scroll bar out on its next turn
-    QVERIFY(window.rowsArea()->verticalScrollBar()->isVisible());
+    QScrollBar* scrollBar = window.rowsArea()->verticalScrollBar();
+    QVERIFY(scrollBar->isVisible());
+    // The traces give way to the scroll bar: each ends left of it.
+    for (int n = 1; n <= 9; ++n) {
+      QWidget* trace = window.control(traceId(n));
+      QVERIFY(trace->mapTo(&window, QPoint(trace->width(), 0)).x() <
+              scrollBar->mapTo(&window, QPoint(0, 0)).x());
+    }
     // Shown whole in the band: the focused control's rectangle inside the band's viewport.
     auto inView = [&on](int id) {  // (clang 14 captures no structured binding)
       QWidget* viewport = on.window.rowsArea()->viewport();

@@ -261,7 +261,8 @@ void SettingsWindow::fitToScreen() {
   ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi_));
   const int frameHeight = frame.bottom - frame.top;
   fit_ = fitWindow(state_.log.fieldCount,
-                   static_cast<int>(work.bottom - work.top - frameHeight) * 96 / dpi_);
+                   static_cast<int>(work.bottom - work.top - frameHeight) * 96 / dpi_,
+                   ::GetSystemMetricsForDpi(SM_CXVSCROLL, static_cast<UINT>(dpi_)) * 96 / dpi_);
 
   // The outer size for the fitted client area (scaled), centred in the work area.
   RECT outer = {0, 0, scale(kClientWidth), scale(fit_.clientHeight)};
@@ -408,9 +409,10 @@ void SettingsWindow::scrollRows(int position) {
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
     if (entry.channel == 0) continue;
     // Scaled where the table puts it in the window, then moved into the band: the same pixel
-    // as without a band, whatever the rounding.
+    // as without a band, whatever the rounding. A trace gives way to the band's scroll bar.
+    const int width = fittedPlace(entry, fit_).width;
     ::SetWindowPos(control(entry.id), nullptr, scale(entry.x),
-                   scale(entry.y) - scale(kRowsTop) - rowsScroll_, scale(entry.width),
+                   scale(entry.y) - scale(kRowsTop) - rowsScroll_, scale(width),
                    scale(entry.height), SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
