@@ -19,13 +19,15 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   state.logPath = state.batchLogs.front();   // the first is shown; the others follow on Convert
 
   std::string err;
-  // Read once, keeping no rows: Convert reads each log again, as quorvel-convert does.
+  // Only the header before the window appears, whatever the log's size: the window counts the
+  // rows and traces the channels off its event loop once it is up. Convert reads each log
+  // again, as quorvel-convert does.
   OpenedLog opened;
-  if (!surveyLogFile(state.logPath, state.channelTable, &opened, &err)) {
+  if (!readLogHeader(state.logPath, state.channelTable, &opened, &err)) {
     ui.showError(aboutTheLog(state.logPath, unreadableLog(err)));
     return false;
   }
-  takeOpenedLog(state, std::move(opened));
+  takeOpenedLog(state, std::move(opened), false);
 
   state.settingsPath = settingsPath;
   SettingsFile settings;

@@ -288,9 +288,14 @@ TEST(ProgramFlow, TheWindowHoldsNoRowsAndConvertsAsTheConverterDoes) {
   ui.logsToChoose = {dir.file("run.csv")};
   ui.colorToChoose = 255;
   size_t rowsHeld = 1;
+  int32_t rowsBeforeTheReading = -1;
   int32_t rowsCounted = 0;
   ProgramState state;
   ui.inWindow = [&](WindowModel& model, ScriptedUserInterface& window) {
+    // The window is up before the rows are counted: its own reading counts them.
+    rowsBeforeTheReading = model.progressMaximum();
+    model.startReading(64);
+    window.pump.pump(model, true);
     rowsHeld = state.log.dataRows.size();
     rowsCounted = model.progressMaximum();
     model.checkBoxClicked(2, false);
@@ -300,6 +305,7 @@ TEST(ProgramFlow, TheWindowHoldsNoRowsAndConvertsAsTheConverterDoes) {
   };
   runProgram(state, ui, dir.file("quorvel.ini"));
   EXPECT_EQ(rowsHeld, 0u);
+  EXPECT_EQ(rowsBeforeTheReading, 0);
   EXPECT_EQ(rowsCounted, 5000);
   ASSERT_TRUE(ui.errors.empty()) << ui.errors.front();
 

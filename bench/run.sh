@@ -112,12 +112,21 @@ if [ -z "${CONVERT:-}" ]; then
            w, c / 1000, w * 1000 / c }'
 
   rm -rf "$work/batch"
-  # The window on the 10,000,000-row log: opened (the log read once, no rows kept) and
-  # converted five times, its peak memory for all of it.
+  # The window appears as soon on the 10,000,000-row log as on a 300-row one (goal: a ratio of
+  # at most 1.25); on the larger one, its traces are read within 1.5 x the converter's first
+  # reading of it.
+  "$build/bench/quorvel-generate-log" "$work/log300.csv" 300
+  QT_QPA_PLATFORM=offscreen "$build/bench/quorvel_window_bench" "$work/log300.csv" >"$work/window300.txt"
+  sed 's/^/300 rows: /' "$work/window300.txt" | grep 'window appears'
+  # The window on the 10,000,000-row log: opened (the header read), its traces read and
+  # converted six times, its peak memory for all of it.
   window_peak=$(QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%M" "$build/bench/quorvel_window_bench" \
     "$work/log10m.csv" 2>&1 >"$work/window10m.txt" | tail -n 1)
   sed 's/^/10,000,000 rows: /' "$work/window10m.txt"
-  awk -v peak="$window_peak" 'BEGIN { printf "window peak memory, 10,000,000 rows: %.1f MiB\n", peak / 1024 }'
+  awk -v peak="$window_peak" 'BEGIN { printf "window peak memory, 10,000,000 rows: %.1f MiB (goal: at most 64 MiB)\n", peak / 1024 }'
+  awk '/window appears/ { if (FILENAME ~ /300/) small = $3; else large = $3 }
+    END { printf "window appears: 10,000,000 rows / 300 rows = %.2f (goal: at most 1.25)\n", large / small }' \
+    "$work/window300.txt" "$work/window10m.txt"
   # The window's Convert (the log already read) beside the converter's whole run on the log.
   awk -v converter="$converter1m" '/^Convert in window/ {
     printf "Convert in window vs quorvel-convert: %.2f x (%.1f ms / %.1f ms)\n",

@@ -1,7 +1,9 @@
 // The window's costs on a 1,000,000-row nine-channel log (run offscreen): how long the window
-// takes to appear beside its one reading of the log (rows counted, none kept), and "Convert"
-// in the window (the conversion on its worker, the progress bar painting) beside the same
-// conversion without a window, as quorvel-convert runs it.
+// takes to appear (the header read, the window built and painted) beside the converter's
+// first reading of the log (rows counted, none kept), how long until every trace is read
+// (the window's own reading, off its event loop), and "Convert" in the window (the
+// conversion on its worker, the progress bar painting) beside the same conversion without a
+// window, as quorvel-convert runs it.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -37,8 +39,8 @@ double convertBatch(const std::vector<std::string>& logs, quorvel::SilentQtUserI
   state.batchLogs = logs;
   std::string err;
   quorvel::OpenedLog opened;
-  if (quorvel::surveyLogFile(state.logPath, state.channelTable, &opened, &err))
-    quorvel::takeOpenedLog(state, std::move(opened));
+  if (quorvel::readLogHeader(state.logPath, state.channelTable, &opened, &err))
+    quorvel::takeOpenedLog(state, std::move(opened), false);
   quorvel::SettingsWindow window(state, dialogs);
   window.build();
   QCoreApplication::processEvents();
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
   const std::string& log = files.log();
   quorvel::SilentQtUserInterface dialogs;
   constexpr int kRuns = 6;  // even: each order three times
-  double read = 0, appear = 0, plainExport = 0, windowExport = 0;
+  double read = 0, appear = 0, traced = 0, plainExport = 0, windowExport = 0;
   for (int run = 0; run < kRuns; ++run) {
     quorvel::ProgramState state;
     quorvel::applyChannelDefaults(state.channelTable);
@@ -65,14 +67,20 @@ int main(int argc, char** argv) {
     std::string err;
     QElapsedTimer timer;
     timer.start();
-    quorvel::OpenedLog opened;
-    if (quorvel::surveyLogFile(state.logPath, state.channelTable, &opened, &err))
-      quorvel::takeOpenedLog(state, std::move(opened));
+    quorvel::OpenedLog counted;
+    quorvel::surveyLogFile(state.logPath, state.channelTable, &counted, &err);
     read += milliseconds(timer);
+    timer.restart();
+    quorvel::OpenedLog opened;
+    if (quorvel::readLogHeader(state.logPath, state.channelTable, &opened, &err))
+      quorvel::takeOpenedLog(state, std::move(opened), false);
     quorvel::SettingsWindow window(state, dialogs);
     window.build();
     QCoreApplication::processEvents();  // the first paint
     appear += milliseconds(timer);
+    window.startReading();
+    while (window.reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    traced += milliseconds(timer);
 
     // In turns, which goes first: the second replaces the export the first has just written,
     // and pays for some of its write-back.
@@ -98,8 +106,10 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::remove(std::filesystem::path(log).replace_extension(".dif"));  // beside it
-  std::printf("read log          %8.1f ms\n", read / kRuns);
-  std::printf("window appears    %8.1f ms  (%.2f x reading)\n", appear / kRuns, appear / read);
+  std::printf("read log          %8.1f ms  (the converter's first reading)\n", read / kRuns);
+  std::printf("window appears    %8.1f ms\n", appear / kRuns);
+  std::printf("traces read       %8.1f ms  (%.2f x the converter's first reading)\n",
+              traced / kRuns, traced / read);
   std::printf("convert, no window %8.1f ms\n", plainExport / kRuns);
   std::printf("Convert in window %8.1f ms  (%.2f x)\n", windowExport / kRuns,
               windowExport / plainExport);

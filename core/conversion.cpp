@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include <algorithm>
 #include <new>
 
 #include "conversion_tuning.h"
@@ -8,6 +9,7 @@
 #include "file_identity.h"
 #include "input_file.h"
 #include "log_header.h"
+#include "log_reader.h"
 #include "log_survey.h"
 #include "out_of_memory.h"
 #include "paths.h"
@@ -160,17 +162,22 @@ namespace {
 // surveyLogFile's reading, with traces in traceBuckets buckets where that is not 0.
 bool surveyOrTrace(const std::string& logPath, const ChannelTable& table, size_t traceBuckets,
                    const std::atomic<bool>* stop, OpenedLog* opened, std::string* err,
-                   const FaultSeams& seams) {
+                   const FaultSeams& seams,
+                   const std::function<void(uint64_t bytesRead, uint64_t size)>& progress) {
   return unlessOutOfMemory(err, [&] {
     InputFile file;
     if (!openLog(logPath, &file, err)) return false;
+    uint64_t size = 0;
+    if (progress && !file.size(&size, nullptr)) size = 0;
+    std::function<void(uint64_t)> readProgress;
+    if (progress) readProgress = [&](uint64_t bytesRead) { progress(bytesRead, size); };
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
       OpenedLog read;
       read.channelTable = table;
       read.traces = LogTraces(traceBuckets);
       LogSurvey survey;
       if (surveyLog(file, read.header, LogRowsTuning().readBlock, seams, &survey, err, stop,
-                    traceBuckets > 0 ? &read.traces : nullptr)) {
+                    traceBuckets > 0 ? &read.traces : nullptr, readProgress)) {
         nameChannelsFromHeader(read.header, read.channelTable);
         read.rows = survey.rows;
         *opened = std::move(read);
@@ -187,7 +194,7 @@ bool surveyOrTrace(const std::string& logPath, const ChannelTable& table, size_t
 
 bool surveyLogFile(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
                    std::string* err, const FaultSeams& seams) {
-  return surveyOrTrace(logPath, table, 0, nullptr, opened, err, seams);
+  return surveyOrTrace(logPath, table, 0, nullptr, opened, err, seams, {});
 }
 
 bool surveyLogFile(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
@@ -196,9 +203,41 @@ bool surveyLogFile(const std::string& logPath, const ChannelTable& table, Opened
 }
 
 bool traceLogFile(const std::string& logPath, const ChannelTable& table, size_t traceBuckets,
-                  const std::atomic<bool>* stop, OpenedLog* opened, std::string* err) {
+                  const std::atomic<bool>* stop, OpenedLog* opened, std::string* err,
+                  const std::function<void(uint64_t bytesRead, uint64_t size)>& progress) {
   return surveyOrTrace(logPath, table, std::max<size_t>(traceBuckets, 1), stop, opened, err,
-                       FaultSeams());
+                       FaultSeams(), progress);
+}
+
+bool readLogHeader(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
+                   std::string* err) {
+  return unlessOutOfMemory(err, [&] {
+    InputFile file;
+    if (!openLog(logPath, &file, err)) return false;
+    OpenedLog read;
+    read.channelTable = table;
+    LogReader reader(read.header);
+    std::string block(64 << 10, '\0');
+    uint64_t at = 0;
+    const FaultSeams seams;
+    while (!read.header.headerFound) {
+      size_t got = 0;
+      if (!readLogBlock(file, at, block.data(), block.size(), &got, seams, err)) return false;
+      if (got == 0) {
+        reader.finish();
+        break;
+      }
+      at += got;
+      // In pieces, so that no more than a piece's rows follow the header (lines before it are
+      // not kept); none is kept in the end.
+      for (size_t fed = 0; fed < got && !read.header.headerFound; fed += kFeedPiece)
+        reader.feed(block.data() + fed, std::min(kFeedPiece, got - fed));
+    }
+    read.header.dataRows = RowStore();
+    nameChannelsFromHeader(read.header, read.channelTable);
+    *opened = std::move(read);
+    return true;
+  });
 }
 
 ConversionResult convertLogFile(const ConversionRequest& request, const ConversionTuning& tuning) {

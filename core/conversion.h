@@ -40,8 +40,20 @@ bool surveyLogFile(const std::string& logPath, const ChannelTable& table, Opened
 // header traced (log_traces.h) in at most traceBuckets buckets each, into opened->traces (their
 // rows are the data rows counted). Memory: surveyLogFile's and the traces'. stop (may be null;
 // set from another thread) ends it at the next block with false and kStopped.
+// progress (may be empty) is called on the reading's thread after each block with the bytes
+// read so far and the file's size when the reading began.
 bool traceLogFile(const std::string& logPath, const ChannelTable& table, size_t traceBuckets,
-                  const std::atomic<bool>* stop, OpenedLog* opened, std::string* err);
+                  const std::atomic<bool>* stop, OpenedLog* opened, std::string* err,
+                  const std::function<void(uint64_t bytesRead, uint64_t size)>& progress = {});
+
+// The window's very first look at a log, before anything is counted: opens it and reads only
+// until its header line is complete (the whole log when it has none, or the line after the
+// header never comes), keeping no rows. *opened gets the header and table with the header's
+// names put into it; rows stays 0 (traceLogFile counts them). Memory: one read block and the
+// header line. Returns false with *err when the log cannot be opened or read; *opened is
+// then untouched.
+bool readLogHeader(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
+                   std::string* err);
 
 // Called once the log's header has been read and before anything is written, with the header
 // (headerLine, fieldCount, headerFound; dataRows may be empty), the request's table (with the

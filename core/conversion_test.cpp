@@ -607,5 +607,64 @@ TEST(TraceLogFile, AStopEndsTheReading) {
   EXPECT_FALSE(err.empty());
 }
 
+#ifndef _WIN32  // POSIX only: the bytes read are the kernel's count (/proc/self/io)
+// Bytes this process has read so far.
+uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// The window's first look reads only as far as the header: what it finds is what the full
+// reading finds, and a large log is not read beyond its first block.
+TEST(ReadLogHeader, FindsTheHeaderAsTheFullReadingDoesAndReadsNoFurther) {
+  struct Case {
+    const char* shape;
+    std::string text;
+    bool headerFound;
+  };
+  const std::string rows = repeated("12:00:00.000,1.5,2\n", 2000000);  // 38 MB
+  const std::vector<Case> cases = {
+      {"the header first", "\"Time\",\"A\",\"B\"\n" + rows, true},
+      {"lines before the header", "ZT-2 data log\r\n\r\n\"Time\",\"AFR\",\"AFR\"\r\n" + rows, true},
+      {"the header the last line", "ZT-2\n\"Time\",\"A\"\n", false},
+      {"no header", "1,2,3\n4,5,6\n", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    TempDir dir;
+    writeFile(dir.file("log.csv"), c.text);
+    ChannelTable table{};
+    OpenedLog first, full;
+    std::string err;
+    const uint64_t before = bytesReadSoFar();
+    ASSERT_TRUE(readLogHeader(dir.file("log.csv"), table, &first, &err)) << err;
+    const uint64_t read = bytesReadSoFar() - before;
+    ASSERT_TRUE(surveyLogFile(dir.file("log.csv"), table, &full, &err)) << err;
+    EXPECT_EQ(first.header.headerFound, c.headerFound);
+    EXPECT_EQ(first.header.headerFound, full.header.headerFound);
+    EXPECT_EQ(first.header.headerLine, full.header.headerLine);
+    EXPECT_EQ(first.header.fieldCount, full.header.fieldCount);
+    for (int n = 0; n < kChannelTableSize; ++n)
+      EXPECT_EQ(first.channelTable[n].name, full.channelTable[n].name) << n;
+    EXPECT_EQ(first.rows, 0u);
+    EXPECT_TRUE(first.header.dataRows.empty());
+    if (c.headerFound) {
+      EXPECT_LE(read, uint64_t{1} << 20) << "read beyond the header";
+    }
+  }
+  OpenedLog untouched;
+  untouched.rows = 7;
+  std::string err;
+  EXPECT_FALSE(readLogHeader("/nonexistent/log.csv", ChannelTable{}, &untouched, &err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(untouched.rows, 7u);
+}
+#endif
+
 }  // namespace
 }  // namespace quorvel

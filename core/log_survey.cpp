@@ -23,7 +23,7 @@ void traceRows(const RowStore& rows, const LogData& log, LogTraces& traces) {
 
 bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
                LogSurvey* survey, std::string* err, const std::atomic<bool>* stop,
-               LogTraces* traces) {
+               LogTraces* traces, const std::function<void(uint64_t bytesRead)>& progress) {
   return unlessOutOfMemory(err, [&] {
     *survey = LogSurvey();
     if (!logState(file, seams, &survey->file, err)) return false;
@@ -55,6 +55,7 @@ bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams
         if (!startKnown) startKnown = findStartTime(looked, &survey->startTimeMs);
         if (traces) traceRows(looked, log, *traces);
       }
+      if (progress) progress(at);
     }
     if (traces || !startKnown) reader.finish();
     if (traces && !log.dataRows.empty()) {

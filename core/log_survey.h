@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "channel_table.h"
@@ -36,8 +37,10 @@ struct LogSurvey {
 // (kStopped). With traces (may be null; its channels empty), every data row is also read as
 // rows are and handed to them (log_traces.h): each channel of the header gets its trace, in
 // the traces' buckets; the memory stays bounded. traces are incomplete after a failure.
+// progress (may be empty) is called after each block with the bytes read so far.
 bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
                LogSurvey* survey, std::string* err, const std::atomic<bool>* stop = nullptr,
-               LogTraces* traces = nullptr);
+               LogTraces* traces = nullptr,
+               const std::function<void(uint64_t bytesRead)>& progress = {});
 
 }  // namespace quorvel

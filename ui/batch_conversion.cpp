@@ -102,19 +102,21 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
   const bool first = index == 0;
   const std::string status = job.showNames ? filePart(path) + " (" + std::to_string(index + 1) +
                                                  " of " + std::to_string(job.logs.size()) + ")"
-                                           : std::string();
-  // The first log's rows were counted when it was opened; another's when it is read.
-  bool statusShown = !job.showNames;
+                                           : filePart(path);
+  // The first log's rows may have been counted by the window; any other's, and an uncounted
+  // first, are counted when it is read: the bar's maximum comes with its first progress.
+  const bool counted = first && job.firstCounted;
+  bool statusShown = !job.showNames && counted;
   if (job.showNames) {
     post([&](BatchNews& news) {
       news.statusChanged = true;
       news.status = status;
       news.statusPath = path;
-      news.maximum = first ? job.firstMaximum : 0;
+      news.maximum = counted ? job.firstMaximum : 0;
       news.progressChanged = false;
       news.rows = 0;
     });
-    statusShown = first;
+    statusShown = counted;
   }
   ConversionRequest request;
   request.logPath = path;

@@ -27,7 +27,8 @@ struct BatchJob {
   ChannelTable table{};           // the window's choices, applied to each log
   bool headerFound = false;       // the header every log must have: the first log's when it
   std::string headerLine;         //   was opened
-  int32_t firstMaximum = 0;       // the first log's rows, counted when it was opened
+  bool firstCounted = false;      // the window had counted the first log's rows:
+  int32_t firstMaximum = 0;       //   so many (else its conversion counts them)
   bool showNames = false;         // several logs: each is named in the status bar in its turn
 };
 

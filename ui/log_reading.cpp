@@ -18,7 +18,8 @@ bool LogReading::start(const std::string& logPath, size_t buckets, std::string* 
   stop_ = false;
   {
     MutexLock lock(mutex_);
-    found_.reset();
+    news_ = ReadingNews();
+    wakePending_ = false;
   }
   std::string path;
   try {
@@ -29,29 +30,38 @@ bool LogReading::start(const std::string& logPath, size_t buckets, std::string* 
   }
   auto read = [this, path = std::move(path), buckets] {
     LogFound found;
+    uint64_t told = 0;  // thousandths of the log told so far
+    auto progress = [&](uint64_t bytesRead, uint64_t size) {
+      const uint64_t thousandths = size > 0 ? bytesRead * 1000 / size : 0;
+      if (thousandths <= told) return;
+      told = thousandths;
+      post([&](ReadingNews& news) {
+        news.progressed = true;
+        news.bytesRead = bytesRead;
+        news.size = size;
+      });
+    };
     try {
-      found.read = traceLogFile(path, ChannelTable{}, buckets, &stop_, &found.log, &found.error);
-    } catch (const std::bad_alloc&) {  // the copy of the path, the words
+      found.read =
+          traceLogFile(path, ChannelTable{}, buckets, &stop_, &found.log, &found.error, progress);
+    } catch (const std::bad_alloc&) {  // the news, the words
       found.read = false;
     }
-    {
-      MutexLock lock(mutex_);
-      found_ = std::move(found);
-    }
-    if (wake_) wake_();
+    post([&](ReadingNews& news) { news.found = std::move(found); });
   };
   if (!startThread(&worker_, std::move(read), seams, err)) return false;
   running_ = true;
   return true;
 }
 
-std::optional<LogFound> LogReading::take() {
-  std::optional<LogFound> taken;
+ReadingNews LogReading::take() {
+  ReadingNews taken;
   {
     MutexLock lock(mutex_);
-    std::swap(taken, found_);
+    std::swap(taken, news_);
+    wakePending_ = false;
   }
-  if (taken) {
+  if (taken.found) {
     assert(running_);
     if (worker_.joinable()) worker_.join();  // it has left what it found: it is returning
     running_ = false;
@@ -64,7 +74,19 @@ void LogReading::stop() {
   if (worker_.joinable()) worker_.join();
   running_ = false;
   MutexLock lock(mutex_);
-  found_.reset();
+  news_ = ReadingNews();
+  wakePending_ = false;
+}
+
+void LogReading::post(const std::function<void(ReadingNews&)>& news) {
+  bool wake = false;
+  {
+    MutexLock lock(mutex_);
+    news(news_);
+    wake = !wakePending_;
+    wakePending_ = true;
+  }
+  if (wake && wake_) wake_();
 }
 
 }  // namespace quorvel

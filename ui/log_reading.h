@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,9 +25,19 @@ struct LogFound {
   std::string error;  // when not: why (kStopped when stopped)
 };
 
+// What waited in the mailbox since it was last taken.
+struct ReadingNews {
+  bool progressed = false;  // more of the log was read: bytesRead of size
+  uint64_t bytesRead = 0;
+  uint64_t size = 0;
+  std::optional<LogFound> found;  // once the reading has ended
+};
+
 class LogReading {
  public:
-  // wake is called on the worker's thread once what it found waits; it must not wait.
+  // wake is called on the worker's thread whenever news waits that the window has not yet been
+  // asked to take (the reading's progress, at most every thousandth of the log, and its end);
+  // it must not wait.
   explicit LogReading(std::function<void()> wake) : wake_(std::move(wake)) {}
   // Stops a reading in progress and joins its worker.
   ~LogReading();
@@ -41,9 +52,9 @@ class LogReading {
              const FaultSeams& seams = FaultSeams());
   // Whether a reading was started and what it found not yet taken.
   bool running() const { return running_; }
-  // What the reading found, once it has ended (its worker then joined, running() false);
-  // nothing while it reads, or when nothing was started.
-  std::optional<LogFound> take();
+  // The news since the last take: its progress, and once it has ended what it found (its
+  // worker then joined, running() false).
+  ReadingNews take();
   // Asks the worker to stop at its next block and joins it: what it found is dropped.
   // running() is false afterwards.
   void stop();
@@ -53,8 +64,12 @@ class LogReading {
   std::thread worker_;             // the window's thread's alone
   bool running_ = false;           // likewise
   std::atomic<bool> stop_{false};  // set by stop(), read by the reading
+  // Hands news to the mailbox (news changes it under the lock), then wakes the window once.
+  void post(const std::function<void(ReadingNews&)>& news);
+
   Mutex mutex_;
-  std::optional<LogFound> found_ GUARDED_BY(mutex_);
+  ReadingNews news_ GUARDED_BY(mutex_);
+  bool wakePending_ GUARDED_BY(mutex_) = false;  // asked to take, not yet taken
 };
 
 }  // namespace quorvel

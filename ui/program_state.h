@@ -18,7 +18,9 @@ struct ProgramState {
   ChannelTable channelTable{};  // ten zeroed entries until applyChannelDefaults
   LogData log;                  // the shown log's header: headerLine, fieldCount, headerFound
                                 // (dataRows stays empty: the window keeps no rows)
-  size_t logRows = 0;           // the log's data rows, as counted when it was opened
+  size_t logRows = 0;           // the log's data rows, once counted (logCounted)
+  bool logCounted = false;      // the window's reading has counted them (the window appears
+                                // before that: only the header is read first)
   std::string logPath;
   // The logs chosen or named together, in order, the first being logPath (the one shown); one
   // or none for a single log. "Convert" applies the window's choices to each.
@@ -32,11 +34,13 @@ struct ProgramState {
 };
 
 // Makes what opening a log found (surveyLogFile: its header, the table with its names, its
-// rows' number) the shown log's.
-inline void takeOpenedLog(ProgramState& state, OpenedLog opened) {
+// rows' number, counted; readLogHeader: the header and the names, not yet counted) the shown
+// log's.
+inline void takeOpenedLog(ProgramState& state, OpenedLog opened, bool counted = true) {
   state.log = std::move(opened.header);
   state.channelTable = opened.channelTable;
   state.logRows = opened.rows;
+  state.logCounted = counted;
 }
 
 }  // namespace quorvel

@@ -48,21 +48,35 @@ void WindowModel::startReading(size_t buckets, const FaultSeams& seams) {
   traces_.reset();
   unread_.clear();
   std::string err;
-  if (!reading_.start(state_.logPath, buckets, &err, seams)) unread_ = "not read: " + err;
+  if (!reading_.start(state_.logPath, buckets, &err, seams)) {
+    unread_ = "not read: " + err;
+  } else {
+    // The bar shows the reading, in thousandths of the log.
+    view_.showStatus(statusText(), state_.logPath, kReadingSteps);
+  }
   for (int n = 1; n <= channelRows(); ++n) showTrace(n);
 }
 
 void WindowModel::takeReading() {
-  std::optional<LogFound> found = reading_.take();
-  if (!found) return;
+  ReadingNews news = reading_.take();
+  if (news.progressed && news.size > 0)
+    view_.setProgress(static_cast<int32_t>(
+        std::min<uint64_t>(news.bytesRead * kReadingSteps / news.size, kReadingSteps)));
+  if (!news.found) return;
+  LogFound& found = *news.found;
   // The window shows the header it opened; a log changed since then shows no traces.
-  if (!found->read)
-    unread_ = "not read: " + found->error;
-  else if (found->log.header.headerLine != state_.log.headerLine ||
-           found->log.header.headerFound != state_.log.headerFound)
+  if (!found.read) {
+    unread_ = "not read: " + found.error;
+  } else if (found.log.header.headerLine != state_.log.headerLine ||
+             found.log.header.headerFound != state_.log.headerFound) {
     unread_ = "not read: the log changed since it was opened";
-  else
-    traces_ = std::move(found->log.traces);
+  } else {
+    traces_ = std::move(found.log.traces);
+    state_.logRows = found.log.rows;
+    state_.logCounted = true;
+  }
+  // The bar, back at 0, runs for the export's rows from here on.
+  view_.showStatus(statusText(), state_.logPath, progressMaximum());
   for (int n = 1; n <= channelRows(); ++n) showTrace(n);
 }
 
@@ -115,6 +129,7 @@ void WindowModel::convert() {
     reading_.stop();
     unread_ = "not read: Convert was pressed first";
     for (int n = 1; n <= channelRows(); ++n) showTrace(n);
+    view_.showStatus(statusText(), state_.logPath, progressMaximum());
   }
   for (int n = 1; n <= channelRows(); ++n) {
     state_.channelTable[n].name = oneLine(view_.editText(nameFieldId(n)));
@@ -129,6 +144,7 @@ void WindowModel::convert() {
   job.table = state_.channelTable;
   job.headerFound = state_.log.headerFound;
   job.headerLine = state_.log.headerLine;
+  job.firstCounted = state_.logCounted;
   job.firstMaximum = progressMaximum();
   job.showNames = job.logs.size() > 1;
   failures_.clear();

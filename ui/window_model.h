@@ -73,15 +73,20 @@ class WindowModel {
   // name; for several logs, with how many follow ("run 1.csv (+11 more)"), or, once some
   // were converted, how many are left ("2 of 12 logs left").
   std::string statusText() const;
-  // The indicator's maximum: the number of data rows counted when the log was opened (capped
-  // to 32 bits).
+  // The indicator's maximum: the number of data rows once counted (capped to 32 bits), 0
+  // before.
   int32_t progressMaximum() const;
+  // The indicator's steps while the log is read: thousandths of its bytes.
+  static constexpr int32_t kReadingSteps = 1000;
 
   // Shows every row from the table (when the window is built).
   void showAll();
-  // Once the window is on screen: reads the shown log again off the window's thread for its
-  // channels' traces, each in at most buckets buckets (the trace's width in pixels); each
-  // trace is shown once read. Where no thread can be had, the traces say they were not read.
+  // Once the window is on screen: reads the shown log off the window's thread, counting its
+  // rows (progressMaximum) and tracing its channels, each in at most buckets buckets (the
+  // trace's width in pixels); the status bar's indicator shows how much is read (in
+  // kReadingSteps), each trace is shown once read, and the indicator then runs for the
+  // export. Where no thread can be had, the traces say they were not read (and Convert counts
+  // the rows itself).
   // seams.threadStart lets a test refuse the reading's thread.
   void startReading(size_t buckets, const FaultSeams& seams = FaultSeams());
   // Whether that reading runs (what it found not yet taken).

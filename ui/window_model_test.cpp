@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <thread>
 #include <set>
@@ -81,15 +82,20 @@ class RecordingView : public WindowView {
 
 // A state read from a log in a fresh folder, with the built-in defaults.
 struct ModelOnLog {
-  explicit ModelOnLog(const std::string& text, const std::string& name = "log.csv")
+  // headerOnly: opened as the program opens it, its header read and its rows not yet counted.
+  explicit ModelOnLog(const std::string& text, const std::string& name = "log.csv",
+                      bool headerOnly = false)
       : model(state, view) {
     applyChannelDefaults(state.channelTable);
     state.logPath = dir.file(name);
     writeFile(state.logPath, text);
     std::string err;
     OpenedLog opened;
-    EXPECT_TRUE(surveyLogFile(state.logPath, state.channelTable, &opened, &err)) << err;
-    takeOpenedLog(state, std::move(opened));
+    if (headerOnly)
+      EXPECT_TRUE(readLogHeader(state.logPath, state.channelTable, &opened, &err)) << err;
+    else
+      EXPECT_TRUE(surveyLogFile(state.logPath, state.channelTable, &opened, &err)) << err;
+    takeOpenedLog(state, std::move(opened), !headerOnly);
     view.model = &model;
     model.showAll();
   }
@@ -312,6 +318,37 @@ TEST(WindowModel, TracesAreShownOnceReadInTheirChannelsColours) {
   on.model.reset();  // the defaults: every channel in use, in its own colour
   EXPECT_EQ(on.view.traceColors[1], on.state.channelTable[1].color);
   EXPECT_EQ(on.view.traceRows[1], 3000u);
+}
+
+// The window is up with the header alone; its reading counts the rows while the bar shows how
+// much is read, and the bar then runs for the export. A Convert before the count counts itself.
+TEST(WindowModel, TheRowsAreCountedWhileTheWindowShows) {
+  std::string log = logHeader(3);
+  for (int i = 0; i < 20000; ++i) log += "12:00:00.000,1,2\n";
+  log += "z\n";
+  {
+    ModelOnLog on(log, "log.csv", true);
+    EXPECT_FALSE(on.state.logCounted);
+    EXPECT_EQ(on.model.progressMaximum(), 0);
+    on.model.startReading(64);
+    EXPECT_EQ(on.view.statuses.back(), "log.csv / 1000");
+    on.view.pump.pump(on.model, true);
+    EXPECT_TRUE(on.state.logCounted);
+    EXPECT_EQ(on.model.progressMaximum(), 20000);
+    EXPECT_EQ(on.view.statuses.back(), "log.csv / 20000");
+    ASSERT_FALSE(on.view.progress.empty());
+    EXPECT_EQ(on.view.progress.back(), 1000);  // the whole log read
+    for (size_t i = 1; i < on.view.progress.size(); ++i)
+      EXPECT_LE(on.view.progress[i - 1], on.view.progress[i]);
+  }
+  {
+    ModelOnLog on(log, "log.csv", true);
+    on.convert();
+    EXPECT_EQ(on.view.statuses.back(), "log.csv / 20000");  // the conversion's own count
+    EXPECT_EQ(on.view.progress.back(), 20000);
+    EXPECT_EQ(on.view.closeRequests, 1);
+    EXPECT_TRUE(std::filesystem::exists(on.dir.file("log.dif")));
+  }
 }
 
 // A reading that cannot end well says why its traces are missing: no thread for it, a log
