@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -450,6 +451,31 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(static_cast<QLineEdit*>(window.control(unitFieldId(3)))->text(), QString("kPa"));
     QCOMPARE(window.control(swatchId(3))->grab().toImage().pixelColor(5, 5), QColor(0, 0, 255));
     QVERIFY(!window.closeRequested());
+  }
+
+  // Convert, or a close, while the window still reads the log for its traces: the reading
+  // stops at once, Convert converts (reading the log itself), a close ends the window.
+  void convertOrCloseWhileTheLogIsRead() {
+    std::string log = logHeader(3);
+    for (int i = 0; i < 2000000; ++i) log += "12:00:00.000,1.5,2\n";  // read for a while
+    for (bool convert : {true, false}) {
+      WindowOnLog on(log + "z\n");
+      QVERIFY(on.window.build());
+      on.window.startReading();
+      QVERIFY(on.window.reading());
+      if (convert) {
+        QTest::mouseClick(on.window.control(kConvertId), Qt::LeftButton);
+        QVERIFY(!on.window.reading());
+        QCOMPARE(on.window.control(traceId(1))->accessibleDescription(),
+                 QStringLiteral("not read: Convert was pressed first"));
+        QTRY_VERIFY_WITH_TIMEOUT(!on.window.converting(), 20000);
+        QCOMPARE(QFileInfo(QString::fromStdString(on.dir.file("log.dif"))).exists(), true);
+      } else {
+        on.window.close();
+        QVERIFY(on.window.closeRequested());
+        QVERIFY(!on.window.reading());
+      }
+    }
   }
 
   void convertWritesTheExportAndRequestsClose() {
