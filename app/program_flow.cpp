@@ -10,14 +10,17 @@
 
 namespace quorvel {
 
-bool runProgram(ProgramState& state, UserInterface& ui, const std::string& settingsPath) {
-  applyChannelDefaults(state.channelTable);
-  // Logs named when the program was started (dropped on it, "Open with") need no dialog.
-  if (state.batchLogs.empty() && !state.logPath.empty()) state.batchLogs = {state.logPath};
-  if (state.batchLogs.empty()) state.batchLogs = ui.chooseLogs();
-  if (state.batchLogs.empty()) return true;  // nothing chosen: nothing failed
-  state.logPath = state.batchLogs.front();   // the first is shown; the others follow on Convert
+namespace {
 
+enum class WindowRun {
+  kUnreadable,  // the log could not be read (told through ui)
+  kNoWindow,    // the window could not be opened (told on stderr)
+  kClosed,      // the window closed; the choices were saved (or the failure told)
+};
+
+// One window over state.logPath (the first of state.batchLogs): its header read, the saved
+// choices loaded, the window run until it closes, the choices saved.
+WindowRun runOneWindow(ProgramState& state, UserInterface& ui) {
   std::string err;
   // Only the header before the window appears, whatever the log's size: the window counts the
   // rows and traces the channels off its event loop once it is up. Convert reads each log
@@ -25,11 +28,10 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   OpenedLog opened;
   if (!readLogHeader(state.logPath, state.channelTable, &opened, &err)) {
     ui.showError(aboutTheLog(state.logPath, unreadableLog(err)));
-    return false;
+    return WindowRun::kUnreadable;
   }
   takeOpenedLog(state, std::move(opened), false);
 
-  state.settingsPath = settingsPath;
   SettingsFile settings;
   loadChannelSettings(settings, state.settingsPath, state.channelTable, state.log.fieldCount);
   // Whoever will lose this window's choices is told before making them, over the window and
@@ -54,7 +56,7 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
   if (!ui.runWindow(state)) {
     // Nothing was shown, so nothing was chosen: the settings file stays as it is.
     std::fputs("quorvel: the window could not be opened\n", stderr);
-    return false;
+    return WindowRun::kNoWindow;
   }
   // The window stays shown, no longer answering, until the settings are saved.
   if (!saveChannelSettings(settings, state.channelTable, state.log.fieldCount, &err)) {
@@ -64,6 +66,39 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
     if (!toldAtStart)
       ui.showError("The settings file " + shownPath + " could not be saved: " + printablePath(err) +
                    ".");
+  }
+  return WindowRun::kClosed;
+}
+
+}  // namespace
+
+bool runProgram(ProgramState& state, UserInterface& ui, const std::string& settingsPath) {
+  applyChannelDefaults(state.channelTable);
+  // Logs named when the program was started (dropped on it, "Open with") need no dialog.
+  if (state.batchLogs.empty() && !state.logPath.empty()) state.batchLogs = {state.logPath};
+  if (state.batchLogs.empty()) state.batchLogs = ui.chooseLogs();
+  if (state.batchLogs.empty()) return true;  // nothing chosen: nothing failed
+  state.settingsPath = settingsPath;
+  std::vector<std::string> shownBefore;  // the logs the window showed before a drop
+  for (;;) {
+    state.logPath = state.batchLogs.front();  // the first is shown; the others follow on Convert
+    const WindowRun run = runOneWindow(state, ui);
+    if (run == WindowRun::kUnreadable && !shownBefore.empty()) {
+      // A dropped log that cannot be read: told, and the logs shown before come back.
+      state.batchLogs = std::move(shownBefore);
+      shownBefore.clear();
+      applyChannelDefaults(state.channelTable);
+      continue;
+    }
+    if (run != WindowRun::kClosed) return false;
+    if (state.droppedLogs.empty()) break;
+    // Logs dropped onto the window: opened as if the program had been started with them, with
+    // the choices just saved.
+    shownBefore = std::move(state.batchLogs);
+    state.batchLogs = std::move(state.droppedLogs);
+    state.droppedLogs.clear();
+    state.log = LogData();
+    applyChannelDefaults(state.channelTable);
   }
   // A script that started the window learns whether every export it asked for was written.
   return !state.convertUnfinished;

@@ -228,6 +228,51 @@ TEST(ProgramFlow, ConvertExportsAndTheNextLogStartsWithTheChoices) {
   EXPECT_EQ(shown, "Oil - Temp");
 }
 
+// Logs dropped onto the window: the choices made so far are saved as on a close, then the
+// dropped logs open in a new window with them, as if the program had been started with them.
+// A dropped log that cannot be read is named, and the logs shown before come back.
+TEST(ProgramFlow, DroppedLogsOpenWithTheChoicesSaved) {
+  TempDir dir;
+  writeFile(dir.file("run.csv"), kLog);
+  writeFile(dir.file("dropped 1.csv"), "\"T\",\"a\",\"b\",\"c\"\n1,2,3,4\nz\n");
+  writeFile(dir.file("dropped 2.csv"), "\"T\",\"a\",\"b\",\"c\"\n5,6,7,8\nz\n");
+  ScriptedUserInterface ui;
+  ui.logsToChoose = {dir.file("run.csv")};
+  ui.colorToChoose = 255;
+  std::vector<std::string> shownLogs;   // each window's log
+  std::vector<int> shownChannel2;       // each window's channel 2 check box, as in the state
+  std::vector<std::string> savedFirst;  // the settings file when the second window opened
+  ProgramState state;
+  ui.inWindow = [&](WindowModel& model, ScriptedUserInterface&) {
+    shownLogs.push_back(state.logPath);
+    shownChannel2.push_back(state.channelTable[2].enabled);
+    switch (ui.windowsRun) {
+      case 1:
+        model.checkBoxClicked(2, false);
+        model.logsDropped({dir.file("dropped 1.csv"), dir.file("dropped 2.csv")});
+        EXPECT_TRUE(ui.closeRequested);
+        break;
+      case 2:
+        savedFirst.push_back(readFile(dir.file("quorvel.ini")));
+        EXPECT_EQ(state.batchLogs.size(), 2u);
+        model.logsDropped({dir.file("missing.csv")});
+        break;
+      default:
+        break;  // closed as it is
+    }
+  };
+  EXPECT_TRUE(runProgram(state, ui, dir.file("quorvel.ini")));
+  EXPECT_EQ(ui.windowsRun, 3);
+  EXPECT_EQ(shownLogs, (std::vector<std::string>{dir.file("run.csv"), dir.file("dropped 1.csv"),
+                                                 dir.file("dropped 1.csv")}));
+  EXPECT_EQ(shownChannel2, (std::vector<int>{1, 0, 0}));  // the choice saved, then loaded
+  ASSERT_EQ(savedFirst.size(), 1u);
+  EXPECT_NE(savedFirst[0].find("[Channel2]\r\nEnabled = 0"), std::string::npos);
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_NE(ui.errors[0].find("missing.csv could not be read"), std::string::npos) << ui.errors[0];
+  EXPECT_TRUE(state.droppedLogs.empty());
+}
+
 // What the window's exit status tells a script: true (status 0) when the window closed without
 // Convert or after a Convert that wrote every export; false (status 1) when a log or an export
 // failed, or a close stopped the Convert.

@@ -28,6 +28,9 @@ struct ProgramState {
   std::string settingsPath;
   // Told once the window is up (a settings file that will not be saved, say); empty: nothing.
   std::string notice;
+  // Logs dropped onto the window: it closed to open them, as if the program had been started
+  // with them (the flow saves the choices first, as on any close). Empty otherwise.
+  std::vector<std::string> droppedLogs;
   // "Convert" was pressed and some log of it is not converted: it failed, or a close stopped
   // it. Cleared when a Convert ends with every log converted.
   bool convertUnfinished = false;

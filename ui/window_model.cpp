@@ -52,7 +52,7 @@ void WindowModel::startReading(size_t buckets, const FaultSeams& seams) {
     unread_ = "not read: " + err;
   } else {
     // The bar shows the reading, in thousandths of the log.
-    view_.showStatus(statusText(), state_.logPath, kReadingSteps);
+    showStatus(statusText(), state_.logPath, kReadingSteps);
   }
   for (int n = 1; n <= channelRows(); ++n) showTrace(n);
 }
@@ -60,7 +60,7 @@ void WindowModel::startReading(size_t buckets, const FaultSeams& seams) {
 void WindowModel::takeReading() {
   ReadingNews news = reading_.take();
   if (news.progressed && news.size > 0)
-    view_.setProgress(static_cast<int32_t>(
+    setProgress(static_cast<int32_t>(
         std::min<uint64_t>(news.bytesRead * kReadingSteps / news.size, kReadingSteps)));
   if (!news.found) return;
   LogFound& found = *news.found;
@@ -76,7 +76,7 @@ void WindowModel::takeReading() {
     state_.logCounted = true;
   }
   // The bar, back at 0, runs for the export's rows from here on.
-  view_.showStatus(statusText(), state_.logPath, progressMaximum());
+  showStatus(statusText(), state_.logPath, progressMaximum());
   for (int n = 1; n <= channelRows(); ++n) showTrace(n);
 }
 
@@ -129,7 +129,7 @@ void WindowModel::convert() {
     reading_.stop();
     unread_ = "not read: Convert was pressed first";
     for (int n = 1; n <= channelRows(); ++n) showTrace(n);
-    view_.showStatus(statusText(), state_.logPath, progressMaximum());
+    showStatus(statusText(), state_.logPath, progressMaximum());
   }
   for (int n = 1; n <= channelRows(); ++n) {
     state_.channelTable[n].name = oneLine(view_.editText(nameFieldId(n)));
@@ -153,12 +153,38 @@ void WindowModel::convert() {
   conversion_.start(std::move(job));
 }
 
+void WindowModel::showStatus(const std::string& text, const std::string& logPath, int32_t maximum) {
+  shownMaximum_ = maximum;
+  shownRows_ = 0;
+  view_.showStatus(text, logPath, maximum);
+}
+
+void WindowModel::setProgress(int32_t rows) {
+  shownRows_ = rows;
+  view_.setProgress(rows);
+}
+
+void WindowModel::logsDropped(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  if (inputClosed_ || conversion_.running()) {
+    // Said in the name field; the indicator stays where it is.
+    const int32_t rows = shownRows_;
+    showStatus(kDropRefused, state_.logPath, shownMaximum_);
+    setProgress(rows);
+    return;
+  }
+  inputClosed_ = true;  // the window is closing: nothing more is taken
+  reading_.stop();
+  state_.droppedLogs = paths;
+  view_.requestClose();
+}
+
 void WindowModel::takeNews() {
   if (reading_.running()) takeReading();
   if (!conversion_.running()) return;
   BatchNews news = conversion_.take();
-  if (news.statusChanged) view_.showStatus(news.status, news.statusPath, news.maximum);
-  if (news.progressChanged) view_.setProgress(news.rows);
+  if (news.statusChanged) showStatus(news.status, news.statusPath, news.maximum);
+  if (news.progressChanged) setProgress(news.rows);
   // The window may have closed meanwhile (a close handled while it painted): then the news
   // of a stopped conversion is dropped.
   if (stopped_) return;
@@ -215,12 +241,12 @@ void WindowModel::finishConverting() {
                                    : aboutTheLog(state_.logPath, failure.reason);
   }
   // The status bar says what is left to convert.
-  if (batch) view_.showStatus(statusText(), state_.logPath, progressMaximum());
+  if (batch) showStatus(statusText(), state_.logPath, progressMaximum());
   // Input made meanwhile is dropped; then the window takes input again, so the user can fix
   // the cause and convert again, or close it.
   view_.dropQueuedInput();
   inputClosed_ = false;
-  view_.setProgress(0);
+  setProgress(0);
   view_.showError(message);
 }
 

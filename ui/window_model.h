@@ -114,6 +114,14 @@ class WindowModel {
   // request follows when every log is converted; otherwise one message names each log left
   // with its reason, and the next "Convert" converts only those.
   void convert();
+  // Logs were dropped onto the window (paths in the order given): they replace the shown
+  // ones, as if the program had been started with them. The window closes (requestClose) with
+  // them in state.droppedLogs, and the flow opens them once the choices are saved. Refused
+  // while "Convert" runs (the status bar says why) or when nothing was dropped.
+  void logsDropped(const std::vector<std::string>& paths);
+  // What the status bar says of a drop refused during "Convert".
+  static constexpr char kDropRefused[] = "Converting: drop refused";
+
   // On the window's thread, when the view was woken: shows what the reading found, and what
   // the conversion has to tell and, once it has ended, its outcome. "Convert" stops a reading
   // that still runs (the conversion reads each log itself); its traces then say so.
@@ -132,6 +140,10 @@ class WindowModel {
  private:
   // The conversion's end: the close request, or the failures shown and input let in again.
   void finishConverting();
+  // The view's status bar, with what it shows noted (a refused drop leaves the indicator as
+  // it is).
+  void showStatus(const std::string& text, const std::string& logPath, int32_t maximum);
+  void setProgress(int32_t rows);
   // Shows channel n's trace as it stands: in its colour while in use, else grey.
   void showTrace(int n);
   // Takes what the reading found: the traces, or why there are none.
@@ -143,10 +155,12 @@ class WindowModel {
   std::vector<bool> converted_;       // per log of the batch: its export is written
   std::vector<LogOutcome> failures_;  // of the conversion running
   bool stopped_ = false;              // the conversion running was stopped: its news is dropped
-  std::optional<LogTraces> traces_;   // the shown log's, once read
-  std::string unread_;                // why the traces were not read; empty while reading
-  LogReading reading_;                // stopped and joined before the state it shows goes
-  BatchConversion conversion_;        // last: stopped and joined first
+  int32_t shownMaximum_ = 0;          // the indicator's maximum and position as shown
+  int32_t shownRows_ = 0;
+  std::optional<LogTraces> traces_;  // the shown log's, once read
+  std::string unread_;               // why the traces were not read; empty while reading
+  LogReading reading_;               // stopped and joined before the state it shows goes
+  BatchConversion conversion_;       // last: stopped and joined first
 };
 
 }  // namespace quorvel

@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -59,6 +63,15 @@ class StartShownLineEdit : public QLineEdit {
 };
 
 // Events that come from the user's mouse, keyboard or touch.
+// The local files a drag carries, in its order, as UTF-8 paths (none: not a drag of files).
+std::vector<std::string> droppedFiles(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  return paths;
+}
+
 bool isUserInput(QEvent::Type type) {
   switch (type) {
     case QEvent::MouseButtonPress:
@@ -111,6 +124,7 @@ bool SettingsWindow::build() {
   (void)accessibleAsDialog;
   setFixedSize(kClientWidth, kClientHeight);
   setFont(QApplication::font());
+  setAcceptDrops(true);  // logs dropped from a file manager
 
   // The rows lie in a band of their own, which scrolls where the screen is too short for the
   // whole window (fitTo). Made after the headings and before the buttons: the Tab order is the
@@ -317,6 +331,18 @@ bool SettingsWindow::event(QEvent* event) {
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Files dragged over any control are the window's (a name field would take their paths as
+  // text).
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+      watched != this && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this &&
+      !droppedFiles(static_cast<QDropEvent*>(event)->mimeData()).empty()) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) model_.logsDropped(droppedFiles(drop->mimeData()));
+    return true;
+  }
   // From "Convert" on, input made meanwhile (queued while the export ran) reaches no handler.
   if (model_.inputClosed() && isUserInput(event->type()) && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this)
@@ -329,6 +355,18 @@ void SettingsWindow::requestClose() { QCoreApplication::postEvent(this, new QClo
 void SettingsWindow::wake() {
   QMetaObject::invokeMethod(
       this, [this] { model_.takeNews(); }, Qt::QueuedConnection);
+}
+
+void SettingsWindow::dragEnterEvent(QDragEnterEvent* event) {
+  // Taken even while Convert runs: the drop is then refused in words, not silently.
+  if (!droppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void SettingsWindow::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> paths = droppedFiles(event->mimeData());
+  if (paths.empty()) return;
+  event->acceptProposedAction();
+  model_.logsDropped(paths);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {

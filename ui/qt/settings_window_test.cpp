@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QTimer>
 #include <QFile>
+#include <QDropEvent>
+#include <QUrl>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -476,6 +479,48 @@ class SettingsWindowTest : public QObject {
         QVERIFY(!on.window.reading());
       }
     }
+  }
+
+  // Logs dropped from a file manager, on the window or on any of its controls (a name field
+  // does not take their paths as text): the window closes with them for the flow to open; a
+  // drop while Convert runs is refused in the status bar.
+  void droppedLogsReplaceTheShownOnes() {
+    auto drop = [](QWidget* target, const QStringList& files) {
+      QMimeData data;
+      QList<QUrl> urls;
+      for (const QString& file : files) urls.push_back(QUrl::fromLocalFile(file));
+      data.setUrls(urls);
+      data.setText(files.join('\n'));
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &enter);
+      QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &dropped);
+      return enter.isAccepted() && dropped.isAccepted();
+    };
+    const QStringList logs = {QStringLiteral("/logs/run 1.csv"), QStringLiteral("/logs/run 2.csv")};
+    for (bool onTheField : {false, true}) {
+      WindowOnLog on(logHeader(3) + "1\nz\n");
+      QVERIFY(on.window.build());
+      auto* name = static_cast<QLineEdit*>(on.window.control(nameFieldId(1)));
+      const QString before = name->text();
+      QVERIFY(drop(onTheField ? static_cast<QWidget*>(name) : &on.window, logs));
+      QCOMPARE(name->text(), before);
+      QCOMPARE(on.state.droppedLogs,
+               (std::vector<std::string>{"/logs/run 1.csv", "/logs/run 2.csv"}));
+      QCoreApplication::sendPostedEvents(&on.window);  // the close request, posted
+      QVERIFY(on.window.closeRequested());
+    }
+    std::string log = logHeader(3);
+    for (int i = 0; i < 2000000; ++i) log += "12:00:00.000,1.5,2\n";  // converted for a while
+    WindowOnLog on(log + "z\n");
+    QVERIFY(on.window.build());
+    QTest::mouseClick(on.window.control(kConvertId), Qt::LeftButton);
+    QVERIFY(on.window.converting());
+    QVERIFY(drop(&on.window, logs));
+    QVERIFY(on.state.droppedLogs.empty());
+    QCOMPARE(on.window.statusBar().fileName()->text(),
+             QString::fromUtf8(WindowModel::kDropRefused));
+    QTRY_VERIFY_WITH_TIMEOUT(!on.window.converting(), 20000);
   }
 
   void convertWritesTheExportAndRequestsClose() {

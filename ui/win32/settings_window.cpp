@@ -1,6 +1,7 @@
 #include "settings_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <initguid.h>
 #include <oleacc.h>
 
@@ -236,6 +237,7 @@ bool SettingsWindow::build() {
   fitToScreen();
 
   ::SetTimer(window_, kWakeTimer, 100, nullptr);
+  ::DragAcceptFiles(window_, TRUE);  // logs dropped from Explorer (WM_DROPFILES)
   createControls();
   model_.showAll();
   attachStatusBar();
@@ -633,6 +635,21 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
     case kWakeMessage:
       model_.takeNews();
       return 0;
+    case WM_DROPFILES: {
+      // Logs dropped from Explorer: they replace the shown ones (WindowModel::logsDropped).
+      auto* drop = reinterpret_cast<HDROP>(w);
+      std::vector<std::string> paths;
+      const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring path(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        const UINT length = ::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size()));
+        path.resize(length);
+        if (length > 0) paths.push_back(narrow(path));
+      }
+      ::DragFinish(drop);
+      model_.logsDropped(paths);
+      return 0;
+    }
     case kNoticeMessage:
       startReading();
       model_.tellNotice();

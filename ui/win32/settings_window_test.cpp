@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <oleacc.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -871,6 +873,55 @@ TEST(Win32Window, TracesAreDrawnAndDescribed) {
   EXPECT_EQ(flat.at(75, 2 + 15 / 2), bgr(on.state.channelTable[2].color));
   EXPECT_NE(flat.at(75, 3), bgr(on.state.channelTable[2].color));
   EXPECT_EQ(paintedPicture(on.window.control(traceId(3))).at(1, 17), bgr(kTraceUnusedColor));
+}
+
+// What Explorer hands a window for files dropped on it: a DROPFILES block with the wide
+// paths, each ended by a NUL, and one more NUL. The window frees it (DragFinish).
+HDROP droppedFiles(const std::vector<std::wstring>& paths) {
+  size_t chars = 1;
+  for (const std::wstring& path : paths) chars += path.size() + 1;
+  HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+  auto* block = static_cast<DROPFILES*>(::GlobalLock(memory));
+  block->pFiles = sizeof(DROPFILES);
+  block->fWide = TRUE;
+  auto* text = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(block) + sizeof(DROPFILES));
+  for (const std::wstring& path : paths) {
+    std::copy(path.begin(), path.end(), text);
+    text += path.size() + 1;
+  }
+  ::GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+// Logs dropped from Explorer replace the shown ones: the window closes with them for the flow
+// to open; a drop while Convert runs is refused in the status bar.
+TEST(Win32Window, DroppedLogsReplaceTheShownOnes) {
+  {
+    WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
+    ASSERT_TRUE(on.window.build());
+    EXPECT_NE(::GetWindowLongW(on.window.window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    ::SendMessageW(on.window.window(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(
+                       droppedFiles({L"C:\\logs\\run 1.csv", L"C:\\logs\\caf\u00e9 2.csv"})),
+                   0);
+    EXPECT_EQ(on.state.droppedLogs,
+              (std::vector<std::string>{"C:\\logs\\run 1.csv", "C:\\logs\\caf\xC3\xA9 2.csv"}));
+    pump(on.window);
+    EXPECT_TRUE(on.window.closeRequested());
+  }
+  std::string log = logHeader(3, "\r\n");
+  for (int i = 0; i < 2000000; ++i) log += "12:00:00.000,1.5,2\r\n";  // converted for a while
+  WindowOnLog on(log + "z\r\n");
+  ASSERT_TRUE(on.window.build());
+  ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  ASSERT_TRUE(on.window.converting());
+  ::SendMessageW(on.window.window(), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(droppedFiles({L"C:\\logs\\run 1.csv"})), 0);
+  EXPECT_TRUE(on.state.droppedLogs.empty());
+  wchar_t text[128] = {};
+  ::SendMessageW(on.window.statusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(narrow(text), std::string("\t") + WindowModel::kDropRefused);
+  pump(on.window);
 }
 
 // The full path of the log shows as a tooltip over the status bar's name field.
