@@ -24,7 +24,7 @@ PACKAGES   := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
 # session), time(1) to measure the converter's peak memory, script(1) for a terminal, and
 # clang with its runtimes for the fuzz smoke run and the ThreadSanitizer build.
 TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time bsdutils \
-                 at-spi2-core python3-pyatspi dbus-daemon clang-format clang-tidy $(FUZZ_PACKAGES) \
+                 at-spi2-core python3-pyatspi python3-gi dbus-daemon clang-format clang-tidy $(FUZZ_PACKAGES) \
                  $(PACKAGE_PACKAGES)
 # A decimal-comma locale, so a test can prove numbers are written without regard to the locale.
 TEST_LOCALE := de_DE.UTF-8

@@ -5,6 +5,7 @@
 #include "batch_conversion.h"
 #include "channel_settings.h"
 #include "conversion.h"
+#include "conversion_notice.h"
 #include "paths.h"
 #include "user_interface.h"
 
@@ -98,8 +99,12 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
     state.batchLogs = std::move(state.droppedLogs);
     state.droppedLogs.clear();
     state.log = LogData();
+    state.convertReport = ConvertReport();  // told by that window already
     applyChannelDefaults(state.channelTable);
   }
+  // The window is gone: what its Convert did, in a word from the desktop.
+  const ConversionNotice notice = conversionNotice(state.convertReport);
+  if (!notice.summary.empty()) ui.notify(notice.summary, notice.body);
   // A script that started the window learns whether every export it asked for was written.
   return !state.convertUnfinished;
 }

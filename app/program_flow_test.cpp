@@ -36,6 +36,10 @@ class ScriptedUserInterface : public UserInterface, public WindowView {
   std::vector<std::string> chooseLogs() override { return logsToChoose; }
   int32_t chooseColor(int32_t, const std::string&) override { return colorToChoose; }
   void showError(const std::string& text) override { errors.push_back(text); }
+  std::vector<std::string> notices;  // each notification: "SUMMARY | BODY"
+  void notify(const std::string& summary, const std::string& body) override {
+    notices.push_back(summary + " | " + body);
+  }
   bool windowOpens = true;
   bool runWindow(ProgramState& state) override {
     if (!windowOpens) return false;
@@ -281,22 +285,27 @@ TEST(ProgramFlow, TheOutcomeSaysWhetherEveryExportWasWritten) {
     const char* what;
     std::function<void(const TempDir&, WindowModel&, ScriptedUserInterface&)> inWindow;
     bool outcome;
+    // The notification once the window has closed ("" none; DIR the log's folder); null: not
+    // looked at (a close races the conversion it stops).
+    const char* notice;
   } cases[] = {
-      {"closed without Convert", [](const TempDir&, WindowModel&, ScriptedUserInterface&) {}, true},
+      {"closed without Convert", [](const TempDir&, WindowModel&, ScriptedUserInterface&) {}, true,
+       ""},
       {"Convert wrote the export",
-       [](const TempDir&, WindowModel& model, ScriptedUserInterface&) { model.convert(); }, true},
+       [](const TempDir&, WindowModel& model, ScriptedUserInterface&) { model.convert(); }, true,
+       "1 export written | run.dif in DIR"},
       {"the export could not be written",
        [](const TempDir& dir, WindowModel& model, ScriptedUserInterface&) {
          std::filesystem::create_directory(dir.file("run.dif"));  // a folder in its place
          model.convert();
        },
-       false},
+       false, "run.csv not converted | run.csv: cannot create the export DIR/run.dif: is a folder"},
       {"a close stopped Convert",
        [](const TempDir&, WindowModel& model, ScriptedUserInterface&) {
          model.convert();
          model.stopConverting();
        },
-       false},
+       false, nullptr},
       {"a failed Convert, then one that wrote it",
        [](const TempDir& dir, WindowModel& model, ScriptedUserInterface& view) {
          std::filesystem::create_directory(dir.file("run.dif"));
@@ -305,7 +314,7 @@ TEST(ProgramFlow, TheOutcomeSaysWhetherEveryExportWasWritten) {
          std::filesystem::remove(dir.file("run.dif"));
          model.convert();
        },
-       true},
+       true, "1 export written | run.dif in DIR"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -318,6 +327,13 @@ TEST(ProgramFlow, TheOutcomeSaysWhetherEveryExportWasWritten) {
     };
     ProgramState state;
     EXPECT_EQ(runProgram(state, ui, dir.file("quorvel.ini")), c.outcome);
+    if (!c.notice) continue;
+    std::string notice = c.notice;
+    std::string folder = dir.file("");
+    folder.pop_back();
+    for (size_t at; (at = notice.find("DIR")) != std::string::npos;) notice.replace(at, 3, folder);
+    EXPECT_EQ(ui.notices,
+              notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{notice});
   }
 }
 

@@ -29,6 +29,10 @@ class FakeDialogs : public QtUserInterface {
     return colorToChoose;
   }
   void showError(const std::string& text) override { errors.push_back(text); }
+  std::vector<std::string> notices;  // each notification: "SUMMARY | BODY"
+  void notify(const std::string& summary, const std::string& body) override {
+    notices.push_back(summary + " | " + body);
+  }
 };
 
 }  // namespace quorvel::testing

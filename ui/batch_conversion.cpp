@@ -43,13 +43,15 @@ BatchNews BatchConversion::take() {
   return taken;
 }
 
-void BatchConversion::stop() {
+BatchNews BatchConversion::stop() {
   stop_ = true;
   if (worker_.joinable()) worker_.join();
   running_ = false;
+  BatchNews left;
   MutexLock lock(mutex_);
-  news_ = BatchNews();
+  std::swap(left, news_);
   wakePending_ = false;
+  return left;
 }
 
 void BatchConversion::post(const std::function<void(BatchNews&)>& news) {

@@ -81,8 +81,9 @@ class BatchConversion {
   BatchNews take();
   // Asks the worker to stop and waits for it: the export being written is abandoned (an
   // earlier one stays, no temporary is left), the logs converted keep their exports, the
-  // others are not touched. What waited is dropped. running() is false afterwards.
-  void stop();
+  // others are not touched. Returns what waited untaken (the mailbox is then empty): each log's
+  // outcome told before the stop. running() is false afterwards.
+  BatchNews stop();
 
  private:
   void work(const BatchJob& job);

@@ -14,6 +14,15 @@
 
 namespace quorvel {
 
+// What "Convert" did, for the word the program gives once its window has closed: the logs
+// whose exports were written, and each log left over with its reason. made is false until a
+// Convert.
+struct ConvertReport {
+  bool made = false;
+  std::vector<std::string> written;                       // logs converted, in order
+  std::vector<std::pair<std::string, std::string>> left;  // (log, why not converted)
+};
+
 struct ProgramState {
   ChannelTable channelTable{};  // ten zeroed entries until applyChannelDefaults
   LogData log;                  // the shown log's header: headerLine, fieldCount, headerFound
@@ -34,6 +43,8 @@ struct ProgramState {
   // "Convert" was pressed and some log of it is not converted: it failed, or a close stopped
   // it. Cleared when a Convert ends with every log converted.
   bool convertUnfinished = false;
+  // The last Convert's outcome, of the logs of the window it was made in.
+  ConvertReport convertReport;
 };
 
 // Makes what opening a log found (surveyLogFile: its header, the table with its names, its

@@ -23,6 +23,10 @@ class UserInterface {
   virtual int32_t chooseColor(int32_t initial, const std::string& title) = 0;
   // Tells the user that something failed (over the settings window while it is open).
   virtual void showError(const std::string& text) = 0;
+  // Once the window has closed: tells the user what "Convert" did (conversion_notice.h) as
+  // one desktop notification where the desktop offers them; nothing, at once, where it does
+  // not.
+  virtual void notify(const std::string& summary, const std::string& body) = 0;
   // Builds the settings window for state and handles its events until the close request. The
   // window stays on screen, no longer answering, until this object is destroyed. Returns
   // false when the window cannot be opened.

@@ -199,8 +199,35 @@ void WindowModel::takeNews() {
 
 void WindowModel::stopConverting() {
   reading_.stop();
-  if (conversion_.running()) stopped_ = true;
-  conversion_.stop();
+  if (!conversion_.running()) return;
+  stopped_ = true;
+  // What the worker told before it stopped, taken or not, is what the conversion did.
+  BatchNews news = conversion_.stop();
+  for (LogOutcome& outcome : news.outcomes) {
+    if (outcome.reason.empty())
+      converted_[outcome.index] = true;
+    else
+      failures_.push_back(std::move(outcome));
+  }
+  reportConversion(kStoppedByTheClose);
+}
+
+void WindowModel::reportConversion(const std::string& unfinished) {
+  ConvertReport report;
+  report.made = true;
+  const std::vector<std::string> logs =
+      state_.batchLogs.size() > 1 ? state_.batchLogs : std::vector<std::string>{state_.logPath};
+  for (size_t i = 0; i < logs.size(); ++i) {
+    if (i < converted_.size() && converted_[i]) {
+      report.written.push_back(logs[i]);
+      continue;
+    }
+    std::string why = unfinished;
+    for (const LogOutcome& failure : failures_)
+      if (failure.index == i) why = failure.reason;
+    report.left.emplace_back(logs[i], why);
+  }
+  state_.convertReport = std::move(report);
 }
 
 namespace {
@@ -222,6 +249,7 @@ void WindowModel::finishConverting() {
     for (const LogOutcome& failure : failures_) reported = reported || failure.index == i;
     if (!converted_[i] && !reported) failures_.push_back({i, kNotEnoughMemory, false});
   }
+  reportConversion(kNotEnoughMemory);
   if (failures_.empty()) {
     state_.convertUnfinished = false;
     // Input stays shut out: the close request ends the loop, whatever else is queued.

@@ -121,6 +121,8 @@ class WindowModel {
   void logsDropped(const std::vector<std::string>& paths);
   // What the status bar says of a drop refused during "Convert".
   static constexpr char kDropRefused[] = "Converting: drop refused";
+  // Why a log was not converted when a close stopped "Convert" before its turn ended.
+  static constexpr char kStoppedByTheClose[] = "stopped by closing the window";
 
   // On the window's thread, when the view was woken: shows what the reading found, and what
   // the conversion has to tell and, once it has ended, its outcome. "Convert" stops a reading
@@ -140,6 +142,9 @@ class WindowModel {
  private:
   // The conversion's end: the close request, or the failures shown and input let in again.
   void finishConverting();
+  // state.convertReport from what the conversion did so far; logs neither converted nor
+  // failed are left with reason unfinished.
+  void reportConversion(const std::string& unfinished);
   // The view's status bar, with what it shows noted (a refused drop leaves the indicator as
   // it is).
   void showStatus(const std::string& text, const std::string& logPath, int32_t maximum);

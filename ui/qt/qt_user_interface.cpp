@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include "desktop_notification.h"
 #include "color.h"
 #include "log_dialog.h"
 #include "plain_text.h"
@@ -47,6 +48,10 @@ int32_t QtUserInterface::chooseColor(int32_t initial, const std::string& title) 
 void QtUserInterface::showError(const std::string& text) {
   plainWarning(window_.get(), QString::fromUtf8(kMessageCaption), QString::fromStdString(text))
       ->exec();
+}
+
+void QtUserInterface::notify(const std::string& summary, const std::string& body) {
+  sendDesktopNotification(summary, body);
 }
 
 bool QtUserInterface::runWindow(ProgramState& state) {

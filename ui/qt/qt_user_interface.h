@@ -19,6 +19,8 @@ class QtUserInterface : public UserInterface {
   std::vector<std::string> chooseLogs() override;
   int32_t chooseColor(int32_t initial, const std::string& title) override;
   void showError(const std::string& text) override;
+  // The freedesktop Notifications service (desktop_notification.h).
+  void notify(const std::string& summary, const std::string& body) override;
   bool runWindow(ProgramState& state) override;
 
   // The window of the last runWindow, while this object lives (null before).
@@ -34,6 +36,7 @@ class SilentQtUserInterface : public QtUserInterface {
   std::vector<std::string> chooseLogs() override { return {}; }
   int32_t chooseColor(int32_t, const std::string&) override { return -1; }
   void showError(const std::string&) override {}
+  void notify(const std::string&, const std::string&) override {}
 };
 
 }  // namespace quorvel

@@ -18,6 +18,7 @@
 #include "atomic_output_file.h"
 #include "folders.h"
 #include "program_flow.h"
+#include "shell_notification.h"
 #include "trace_picture.h"
 #include "win32_user_interface.h"
 #include "windows_text.h"
@@ -51,6 +52,10 @@ class ScriptedUserInterface : public Win32UserInterface {
     return colorToChoose;
   }
   void showError(const std::string& text) override { errors.push_back(text); }
+  std::vector<std::string> notices;  // each notification: "SUMMARY | BODY"
+  void notify(const std::string& summary, const std::string& body) override {
+    notices.push_back(summary + " | " + body);
+  }
 
  protected:
   void windowBuilt(SettingsWindow& window) override {
@@ -922,6 +927,17 @@ TEST(Win32Window, DroppedLogsReplaceTheShownOnes) {
   ::SendMessageW(on.window.statusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
   EXPECT_EQ(narrow(text), std::string("\t") + WindowModel::kDropRefused);
   pump(on.window);
+}
+
+// The shell's notification: shown where Wine offers a notification area, and then taken away
+// again (no icon's window left); never kept longer than asked.
+TEST(Win32Window, TheShellNotificationLeavesNothingBehind) {
+  const ULONGLONG start = ::GetTickCount64();
+  const bool shown = showShellNotification("3 exports written", "in C:\\logs", 500);
+  const ULONGLONG took = ::GetTickCount64() - start;
+  std::cout << "the notification was " << (shown ? "" : "not ") << "shown (" << took << " ms)\n";
+  EXPECT_LT(took, 10000u);  // the wait asked for, and Wine starting its notification area
+  EXPECT_EQ(::FindWindowExW(HWND_MESSAGE, nullptr, L"QuorvelNotification", nullptr), nullptr);
 }
 
 // The full path of the log shows as a tooltip over the status bar's name field.

@@ -8,6 +8,7 @@
 #include <commdlg.h>
 
 #include "settings_window.h"
+#include "shell_notification.h"
 #include "windows_text.h"
 
 namespace quorvel {
@@ -103,6 +104,10 @@ void Win32UserInterface::showError(const std::string& text) {
 void Win32UserInterface::showInformation(const std::string& text) {
   ::MessageBoxW(window_ ? window_->window() : nullptr, widen(text).c_str(),
                 widen(kMessageCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+void Win32UserInterface::notify(const std::string& summary, const std::string& body) {
+  showShellNotification(summary, body);
 }
 
 bool Win32UserInterface::runWindow(ProgramState& state) {

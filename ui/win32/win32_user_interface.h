@@ -23,6 +23,8 @@ class Win32UserInterface : public UserInterface {
   std::vector<std::string> chooseLogs() override;
   int32_t chooseColor(int32_t initial, const std::string& title) override;
   void showError(const std::string& text) override;
+  // The shell's notification area (shell_notification.h).
+  void notify(const std::string& summary, const std::string& body) override;
   bool runWindow(ProgramState& state) override;
   // Tells the user something that is not a failure (the usage, the version).
   void showInformation(const std::string& text);

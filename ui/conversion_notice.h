@@ -1,0 +1,23 @@
+// The word the program gives once its window has closed after "Convert": one desktop
+// notification (ui/qt: the freedesktop Notifications service; ui/win32: the shell's
+// notification area), free of any toolkit here.
+#pragma once
+
+#include <string>
+
+#include "program_state.h"
+
+namespace quorvel {
+
+struct ConversionNotice {
+  std::string summary;  // one line: "3 exports written", "2 of 3 logs converted"
+  std::string body;     // plain text, lines separated by "\n"; names as printablePath shows them
+};
+
+// What report says: every export written, with the one export's name and folder, the one
+// folder of several ("in /home/ana/logs"), or how many folders; or how many logs of how many
+// were converted, then each log left over with its reason, one a line ("run 2.csv: could not
+// be read: permission denied"). Empty summary when no Convert was made.
+ConversionNotice conversionNotice(const ConvertReport& report);
+
+}  // namespace quorvel

@@ -1,0 +1,58 @@
+#include "conversion_notice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+TEST(ConversionNotice, WordsForEachOutcome) {
+  struct Case {
+    const char* outcome;
+    ConvertReport report;
+    std::string summary;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"no Convert", {}, "", ""},
+      {"one log",
+       {true, {"/home/ana/logs/run 7.csv"}, {}},
+       "1 export written",
+       "run 7.dif in /home/ana/logs"},
+      {"three in one folder",
+       {true, {"/l/a.csv", "/l/b.csv", "/l/c.csv"}, {}},
+       "3 exports written",
+       "in /l"},
+      {"two folders", {true, {"/l/a.csv", "/m/b.csv"}, {}}, "2 exports written", "in 2 folders"},
+      {"a log in the current folder", {true, {"run.csv"}, {}}, "1 export written", "run.dif in ."},
+      {"a batch of three, one failed",
+       {true,
+        {"/l/run 1.csv", "/l/run 3.csv"},
+        {{"/l/run 2.csv", "could not be read: permission denied"}}},
+       "2 of 3 logs converted",
+       "run 2.csv: could not be read: permission denied"},
+      {"one log that failed",
+       {true, {}, {{"/l/run.csv", "cannot create the export /l/run.dif: the file is read-only"}}},
+       "run.csv not converted",
+       "run.csv: cannot create the export /l/run.dif: the file is read-only"},
+      {"a close stopped it",
+       {true, {"/l/a.csv"}, {{"/l/b.csv", "stopped"}, {"/l/c.csv", "stopped"}}},
+       "1 of 3 logs converted",
+       "b.csv: stopped\nc.csv: stopped"},
+      {"names are text",
+       {true, {}, {{"/l/x\x1b[31m.csv", "odd\nreason"}}},
+       "x\\x1B[31m.csv not converted",
+       "x\\x1B[31m.csv: odd\\nreason"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    const ConversionNotice notice = conversionNotice(c.report);
+    EXPECT_EQ(notice.summary, c.summary);
+    EXPECT_EQ(notice.body, c.body);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
