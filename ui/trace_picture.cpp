@@ -47,6 +47,7 @@ std::vector<TraceColumn> traceColumns(const ChannelTrace& trace, int width, int 
 }
 
 std::string shortestNumber(double value) {
+  if (value == 0) value = 0;  // a log's "-0" is said as 0
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);

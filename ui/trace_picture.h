@@ -34,7 +34,7 @@ std::vector<TraceColumn> traceColumns(const ChannelTrace& trace, int width, int 
 std::string traceWords(const ChannelTrace* trace);
 
 // A number as the words give it: the shortest text that reads back as the same double
-// ("0.85", "-20", "1e+20").
+// ("0.85", "-20", "1e+20"); zero is "0", whatever its sign.
 std::string shortestNumber(double value);
 
 // A count with a comma between each three digits: "3,000", "12,345,678".

@@ -77,6 +77,7 @@ TEST(TracePicture, Words) {
       {"no rows", traceOf({}), "no numbers"},
       {"some not numbers", traceOf({1, 2}, 512, 1234), "from 1 to 2, 2 values, 1,234 not numbers"},
       {"large and small", traceOf({1e20, -0.001}), "from -0.001 to 1e+20, 2 values"},
+      {"a log's -0", traceOf({-699, -0.0}), "from -699 to 0, 2 values"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);

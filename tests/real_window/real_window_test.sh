@@ -319,7 +319,8 @@ else
 fi
 
 # 7. What a screen reader gets (AT-SPI): the window a dialog with its title, every control
-#    named, a swatch's colour in words, the status bar's fields.
+#    named, a swatch's colour in words, a trace an image described in words, the status bar's
+#    fields.
 if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
   dbus-run-session -- bash "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" \
     accessible_tree.py -- "$work/three.csv" >"$work/accessible.txt" 2>/dev/null
@@ -328,6 +329,7 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   for line in "(dialog|filler): '$window_title'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
       "text: 'Channel 2 unit'" "(push button|button): 'Channel 1 colour' \\(magenta, red 219, green 0, blue 220\\)" \
       "(push button|button): 'Convert'" "(push button|button): 'Reset'" "label: 'three.csv'" \
+      "image: 'Channel 1 trace' \\(constant 0.98, 10 values\\)" \
       "progress bar: 'Export progress'"; do
     grep -qE "^ *$line" "$work/accessible.txt" && pass "a screen reader hears $line" ||
       fail "a screen reader does not hear $line"
