@@ -102,10 +102,11 @@ bool ChannelTrace::fieldNumber(std::string_view field, double* value) {
   if (plainDecimal(field, value)) return true;
   while (!field.empty() && blank(field.front())) field.remove_prefix(1);
   while (!field.empty() && blank(field.back())) field.remove_suffix(1);
-  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  const bool plus = !field.empty() && field.front() == '+';
+  if (plus) field.remove_prefix(1);
   // from_chars would also take "inf", "nan" and hexadecimal digits after a "0x" of its own
-  // choosing: a number here begins with a digit, a point or a minus.
-  if (field.empty()) return false;
+  // choosing: a number here begins with a digit, a point or a minus (not after a plus).
+  if (field.empty() || (plus && field.front() == '-')) return false;
   const char first = field.front() == '-' && field.size() > 1 ? field[1] : field.front();
   if (!(first == '.' || (first >= '0' && first <= '9'))) return false;
   double parsed = 0;

@@ -129,6 +129,8 @@ TEST(ChannelTrace, WhatCountsAsANumber) {
                                          {"", std::nullopt},
                                          {" ", std::nullopt},
                                          {"-", std::nullopt},
+                                         {"+-20", std::nullopt},
+                                         {"--20", std::nullopt},
                                          {".", std::nullopt},
                                          {"n/a", std::nullopt},
                                          {"12:00:00", std::nullopt},
