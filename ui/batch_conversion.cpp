@@ -17,11 +17,7 @@ BatchConversion::~BatchConversion() { stop(); }
 void BatchConversion::start(BatchJob job) {
   stop_ = false;
   running_ = true;
-  {
-    MutexLock lock(mutex_);
-    news_ = BatchNews();
-    wakePending_ = false;
-  }
+  mailbox_.take();  // nothing left from an earlier run
   // The job is moved into the worker; where none can be had, it runs here.
   auto shared = std::make_shared<BatchJob>(std::move(job));
   if (!startThread(
@@ -30,12 +26,7 @@ void BatchConversion::start(BatchJob job) {
 }
 
 BatchNews BatchConversion::take() {
-  BatchNews taken;
-  {
-    MutexLock lock(mutex_);
-    std::swap(taken, news_);
-    wakePending_ = false;
-  }
+  BatchNews taken = mailbox_.take();
   if (taken.finished) {
     if (worker_.joinable()) worker_.join();  // it has posted its last news: it is returning
     running_ = false;
@@ -47,22 +38,7 @@ BatchNews BatchConversion::stop() {
   stop_ = true;
   if (worker_.joinable()) worker_.join();
   running_ = false;
-  BatchNews left;
-  MutexLock lock(mutex_);
-  std::swap(left, news_);
-  wakePending_ = false;
-  return left;
-}
-
-void BatchConversion::post(const std::function<void(BatchNews&)>& news) {
-  bool wake = false;
-  {
-    MutexLock lock(mutex_);
-    news(news_);
-    wake = !wakePending_;
-    wakePending_ = true;
-  }
-  if (wake && wake_) wake_();
+  return mailbox_.take();
 }
 
 void BatchConversion::work(const BatchJob& job) {

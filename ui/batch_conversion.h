@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "channel_table.h"
-#include "thread_annotations.h"
+#include "mailbox.h"
 
 namespace quorvel {
 
@@ -65,7 +65,7 @@ class BatchConversion {
  public:
   // wake is called (on the worker's thread, or on the caller's where no thread could be had)
   // whenever news waits that the window has not yet been asked to take; it must not wait.
-  explicit BatchConversion(std::function<void()> wake) : wake_(std::move(wake)) {}
+  explicit BatchConversion(std::function<void()> wake) : mailbox_(std::move(wake)) {}
   // Stops a conversion in progress and joins its worker.
   ~BatchConversion();
   BatchConversion(const BatchConversion&) = delete;
@@ -89,16 +89,13 @@ class BatchConversion {
   void work(const BatchJob& job);
   // Converts log index of job; how it ended.
   LogOutcome convertOne(const BatchJob& job, size_t index);
-  // Hands news to the mailbox (news changes it under the lock), then wakes the window once.
-  void post(const std::function<void(BatchNews&)>& news);
+  // Hands news to the mailbox (news changes it under its lock), then wakes the window once.
+  void post(const std::function<void(BatchNews&)>& news) { mailbox_.post(news); }
 
-  const std::function<void()> wake_;
   std::thread worker_;             // the window's thread's alone
   bool running_ = false;           // likewise
   std::atomic<bool> stop_{false};  // set by stop(), read by the conversion
-  Mutex mutex_;
-  BatchNews news_ GUARDED_BY(mutex_);
-  bool wakePending_ GUARDED_BY(mutex_) = false;  // asked to take, not yet taken
+  Mailbox<BatchNews> mailbox_;
 };
 
 }  // namespace quorvel

@@ -16,11 +16,7 @@ bool LogReading::start(const std::string& logPath, size_t buckets, std::string* 
                        const FaultSeams& seams) {
   stop();
   stop_ = false;
-  {
-    MutexLock lock(mutex_);
-    news_ = ReadingNews();
-    wakePending_ = false;
-  }
+  mailbox_.take();  // nothing left from an earlier reading
   std::string path;
   try {
     path = logPath;  // the worker's own copy
@@ -35,7 +31,7 @@ bool LogReading::start(const std::string& logPath, size_t buckets, std::string* 
       const uint64_t thousandths = size > 0 ? bytesRead * 1000 / size : 0;
       if (thousandths <= told) return;
       told = thousandths;
-      post([&](ReadingNews& news) {
+      mailbox_.post([&](ReadingNews& news) {
         news.progressed = true;
         news.bytesRead = bytesRead;
         news.size = size;
@@ -47,7 +43,7 @@ bool LogReading::start(const std::string& logPath, size_t buckets, std::string* 
     } catch (const std::bad_alloc&) {  // the news, the words
       found.read = false;
     }
-    post([&](ReadingNews& news) { news.found = std::move(found); });
+    mailbox_.post([&](ReadingNews& news) { news.found = std::move(found); });
   };
   if (!startThread(&worker_, std::move(read), seams, err)) return false;
   running_ = true;
@@ -55,12 +51,7 @@ bool LogReading::start(const std::string& logPath, size_t buckets, std::string* 
 }
 
 ReadingNews LogReading::take() {
-  ReadingNews taken;
-  {
-    MutexLock lock(mutex_);
-    std::swap(taken, news_);
-    wakePending_ = false;
-  }
+  ReadingNews taken = mailbox_.take();
   if (taken.found) {
     assert(running_);
     if (worker_.joinable()) worker_.join();  // it has left what it found: it is returning
@@ -73,20 +64,7 @@ void LogReading::stop() {
   stop_ = true;
   if (worker_.joinable()) worker_.join();
   running_ = false;
-  MutexLock lock(mutex_);
-  news_ = ReadingNews();
-  wakePending_ = false;
-}
-
-void LogReading::post(const std::function<void(ReadingNews&)>& news) {
-  bool wake = false;
-  {
-    MutexLock lock(mutex_);
-    news(news_);
-    wake = !wakePending_;
-    wakePending_ = true;
-  }
-  if (wake && wake_) wake_();
+  mailbox_.take();  // what it found is dropped
 }
 
 }  // namespace quorvel

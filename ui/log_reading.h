@@ -14,7 +14,7 @@
 
 #include "conversion.h"
 #include "fault_seams.h"
-#include "thread_annotations.h"
+#include "mailbox.h"
 
 namespace quorvel {
 
@@ -38,7 +38,7 @@ class LogReading {
   // wake is called on the worker's thread whenever news waits that the window has not yet been
   // asked to take (the reading's progress, at most every thousandth of the log, and its end);
   // it must not wait.
-  explicit LogReading(std::function<void()> wake) : wake_(std::move(wake)) {}
+  explicit LogReading(std::function<void()> wake) : mailbox_(std::move(wake)) {}
   // Stops a reading in progress and joins its worker.
   ~LogReading();
   LogReading(const LogReading&) = delete;
@@ -60,16 +60,10 @@ class LogReading {
   void stop();
 
  private:
-  const std::function<void()> wake_;
   std::thread worker_;             // the window's thread's alone
   bool running_ = false;           // likewise
   std::atomic<bool> stop_{false};  // set by stop(), read by the reading
-  // Hands news to the mailbox (news changes it under the lock), then wakes the window once.
-  void post(const std::function<void(ReadingNews&)>& news);
-
-  Mutex mutex_;
-  ReadingNews news_ GUARDED_BY(mutex_);
-  bool wakePending_ GUARDED_BY(mutex_) = false;  // asked to take, not yet taken
+  Mailbox<ReadingNews> mailbox_;
 };
 
 }  // namespace quorvel
