@@ -546,5 +546,42 @@ fi
 finish
 expect_eq "a log that cannot be read ends with status 1" 1 "$status"
 
+# 10. The word after Convert: three logs, the second with other channels; Alt+C converts the
+#     two that fit, the message about the third is taken away, the window is closed; a small
+#     fake notification service on a session bus of the suite's own is told what was done.
+if command -v dbus-daemon >/dev/null && /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null; then
+  read -r bus_address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 |
+    tr '\n' ' ')
+  export DBUS_SESSION_BUS_ADDRESS=$bus_address
+  exec 5< <(exec /usr/bin/python3 "$(dirname "$0")/../notification/fake_notifications.py" \
+    "$work/notified" body)
+  fake_service=$!
+  if read -r -t 10 _ <&5; then
+    make_log "$work/word 1.csv" 20
+    make_log "$work/word 3.csv" 20
+    printf '"Time","Oil"\r\n12:00:00.000,90\r\nend\r\n' >"$work/word 2.csv"
+    start "$work/word 1.csv" "$work/word 2.csv" "$work/word 3.csv" &&
+      xdotool key --clearmodifiers alt+c
+    wait_for_message && for _ in 1 2 3; do
+      xdotool windowactivate --sync "$message" >/dev/null 2>&1
+      xdotool key --clearmodifiers Return
+      sleep 0.3
+      xdotool search --onlyvisible --name '^Quorvel$' >/dev/null 2>&1 || break
+    done
+    close_window
+    finish
+    expect_eq "a batch with a log left over ends with status 1" 1 "$status"
+    expect_eq "the notification says what was done" \
+      "Quorvel|2 of 3 logs converted|word 2.csv: its channels differ from the first log's; open it on its own|quorvel" \
+      "$(cat "$work/notified" 2>/dev/null)"
+  else
+    fail "the fake notification service did not start"
+  fi
+  kill "$fake_service" "$bus_pid" 2>/dev/null
+  unset DBUS_SESSION_BUS_ADDRESS
+else
+  fail "dbus-daemon and python3-gi are missing (make test installs them)"
+fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
