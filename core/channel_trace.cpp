@@ -23,12 +23,7 @@ ChannelTrace::ChannelTrace(size_t mostBuckets)
   buckets_.reserve(mostBuckets_);
 }
 
-TraceBucket& ChannelTrace::nextRowsBucket() {
-  ++rows_;
-  if (!buckets_.empty() && rowsInLast_ < rowsPerBucket_) {
-    ++rowsInLast_;
-    return buckets_.back();
-  }
+TraceBucket& ChannelTrace::startBucket() {
   if (buckets_.size() == mostBuckets_) {
     // Every bucket is full: pairs become one, each covering twice the rows. An even number of
     // full buckets leaves full ones, so the next row starts a bucket of its own.
@@ -43,63 +38,14 @@ TraceBucket& ChannelTrace::nextRowsBucket() {
   return buckets_.back();
 }
 
-void ChannelTrace::addNumber(double value) {
-  TraceBucket& bucket = nextRowsBucket();
-  if (numbers_ == 0) {
-    lowest_ = highest_ = value;
-  } else {
-    lowest_ = std::min(lowest_, value);
-    highest_ = std::max(highest_, value);
-  }
-  ++numbers_;
-  if (!bucket.hasNumbers) {
-    bucket = {value, value, true};
-  } else {
-    bucket.low = std::min(bucket.low, value);
-    bucket.high = std::max(bucket.high, value);
-  }
-}
-
-void ChannelTrace::addOther() { nextRowsBucket(); }
-
-namespace {
-
-// The usual field, at a fraction of from_chars' cost: an optional "-", then at most 15 digits
-// with at most one "." among them. Its digits as a whole number are exact in a double, and so
-// is the power of ten, so the one rounding of the quotient gives the nearest double, as
-// from_chars does. False (nothing said) for any other text.
-bool plainDecimal(std::string_view field, double* value) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  size_t at = 0;
-  const bool negative = !field.empty() && field[0] == '-';
-  if (negative) at = 1;
-  int64_t digits = 0;
-  int count = 0;
-  int afterPoint = -1;  // digits after the point; -1 without one
-  for (; at < field.size(); ++at) {
-    const char c = field[at];
-    if (c >= '0' && c <= '9') {
-      if (++count > 15) return false;
-      digits = digits * 10 + (c - '0');
-      if (afterPoint >= 0) ++afterPoint;
-    } else if (c == '.' && afterPoint < 0) {
-      afterPoint = 0;
-    } else {
-      return false;
-    }
-  }
-  if (count == 0) return false;
-  const double whole = static_cast<double>(digits);
-  const double quotient = afterPoint > 0 ? whole / kPowersOfTen[afterPoint] : whole;
-  *value = negative ? -quotient : quotient;
-  return true;
-}
-
-}  // namespace
-
 bool ChannelTrace::fieldNumber(std::string_view field, double* value) {
-  if (plainDecimal(field, value)) return true;
+  const char* p = field.data();
+  double plain = 0;
+  if (readPlainDecimal(p, field.data() + field.size(), &plain) &&
+      p == field.data() + field.size()) {
+    *value = plain;
+    return true;
+  }
   while (!field.empty() && blank(field.front())) field.remove_prefix(1);
   while (!field.empty() && blank(field.back())) field.remove_suffix(1);
   const bool plus = !field.empty() && field.front() == '+';

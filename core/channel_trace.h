@@ -7,10 +7,43 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace quorvel {
+
+// Reads the usual field at p, at a fraction of from_chars' cost: an optional "-", then at most
+// 15 digits with at most one "." among them, ended by end or a ",". Its digits as a whole
+// number are exact in a double, and so is the power of ten, so the one rounding of the
+// quotient gives the nearest double, as from_chars does. True with *value and p at the end or
+// the ","; false (p somewhere inside) for any other text.
+inline bool readPlainDecimal(const char*& p, const char* end, double* value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  int64_t digits = 0;
+  int count = 0;
+  int afterPoint = -1;  // digits after the point; -1 without one
+  for (; p < end && *p != ','; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return false;
+      digits = digits * 10 + (c - '0');
+      if (afterPoint >= 0) ++afterPoint;
+    } else if (c == '.' && afterPoint < 0) {
+      afterPoint = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  const double whole = static_cast<double>(digits);
+  const double quotient = afterPoint > 0 ? whole / kPowersOfTen[afterPoint] : whole;
+  *value = negative ? -quotient : quotient;
+  return true;
+}
 
 // What a run of rows holds: the least and the greatest of its numbers (both 0 while it holds
 // none).
@@ -35,8 +68,23 @@ class ChannelTrace {
     else
       addOther();
   }
-  void addNumber(double value);
-  void addOther();
+  void addNumber(double value) {
+    TraceBucket& bucket = nextRowsBucket();
+    if (numbers_ == 0) {
+      lowest_ = highest_ = value;
+    } else {
+      lowest_ = value < lowest_ ? value : lowest_;
+      highest_ = value > highest_ ? value : highest_;
+    }
+    ++numbers_;
+    if (!bucket.hasNumbers) {
+      bucket = {value, value, true};
+    } else {
+      bucket.low = value < bucket.low ? value : bucket.low;
+      bucket.high = value > bucket.high ? value : bucket.high;
+    }
+  }
+  void addOther() { nextRowsBucket(); }
 
   size_t rows() const { return rows_; }
   size_t numbers() const { return numbers_; }         // rows that held a number
@@ -56,7 +104,16 @@ class ChannelTrace {
 
  private:
   // The bucket that the next row goes into, merging pairwise first when every bucket is full.
-  TraceBucket& nextRowsBucket();
+  TraceBucket& nextRowsBucket() {
+    ++rows_;
+    if (!buckets_.empty() && rowsInLast_ < rowsPerBucket_) {
+      ++rowsInLast_;
+      return buckets_.back();
+    }
+    return startBucket();
+  }
+  // A new bucket for the next row (the rows were counted), after merging where all are full.
+  TraceBucket& startBucket();
 
   const size_t mostBuckets_;
   std::vector<TraceBucket> buckets_;

@@ -15,16 +15,23 @@ void startTraces(LogTraces& traces, int fieldCount) {
 }
 
 void traceRow(std::string_view row, LogTraces& traces) {
-  // Field 1 is the time: skip it.
-  size_t comma = row.find(',');
+  const char* p = row.data();
+  const char* const end = p + row.size();
+  while (p < end && *p != ',') ++p;  // field 1, the time
   for (ChannelTrace& trace : traces.channels) {
-    if (comma == std::string_view::npos) {
+    if (p == end) {  // the row has no such field
       trace.addOther();
       continue;
     }
-    const size_t start = comma + 1;
-    comma = row.find(',', start);
-    trace.add(row.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    const char* const start = ++p;  // after its comma
+    // The usual field is read as it is scanned, once; any other is read again as a whole.
+    double value = 0;
+    if (readPlainDecimal(p, end, &value)) {
+      trace.addNumber(value);
+      continue;
+    }
+    while (p < end && *p != ',') ++p;
+    trace.add(std::string_view(start, static_cast<size_t>(p - start)));
   }
 }
 
