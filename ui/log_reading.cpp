@@ -40,8 +40,9 @@ bool LogReading::start(const std::string& logPath, size_t buckets, std::string* 
     try {
       found.read =
           traceLogFile(path, ChannelTable{}, buckets, &stop_, &found.log, &found.error, progress);
-    } catch (const std::bad_alloc&) {  // the news, the words
+    } catch (const std::bad_alloc&) {  // the news, the words: said as "not read"
       found.read = false;
+      found.error.clear();
     }
     mailbox_.post([&](ReadingNews& news) { news.found = std::move(found); });
   };

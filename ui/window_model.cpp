@@ -66,7 +66,7 @@ void WindowModel::takeReading() {
   LogFound& found = *news.found;
   // The window shows the header it opened; a log changed since then shows no traces.
   if (!found.read) {
-    unread_ = "not read: " + found.error;
+    unread_ = found.error.empty() ? "not read" : "not read: " + found.error;
   } else if (found.log.header.headerLine != state_.log.headerLine ||
              found.log.header.headerFound != state_.log.headerFound) {
     unread_ = "not read: the log changed since it was opened";
