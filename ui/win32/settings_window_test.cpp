@@ -595,7 +595,7 @@ TEST(Win32Window, LayoutFollowsTheSystemDpi) {
     const int top = entry.channel != 0 ? scaled(kRowsTop) + scaled(fitted.y) : scaled(fitted.y);
     EXPECT_NEAR(rect.left, scaled(entry.x), 1) << entry.id;
     EXPECT_NEAR(rect.top, top, 1) << entry.id;
-    EXPECT_NEAR(rect.right - rect.left, scaled(entry.width), 1) << entry.id;
+    EXPECT_NEAR(rect.right - rect.left, scaled(fitted.width), 1) << entry.id;
     EXPECT_NEAR(rect.bottom - rect.top, scaled(entry.height), 1) << entry.id;
     if (entry.channel != 0 && rect.bottom > band.bottom) continue;  // scrolled out of view
     for (const RECT& other : placed) {
