@@ -331,12 +331,12 @@ bool SettingsWindow::event(QEvent* event) {
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
-  // Files dragged over any control are the window's (a name field would take their paths as
-  // text).
+  // Files dragged over the window or any of its controls are the window's (a name field would
+  // take their paths as text). Taken even while Convert runs: the drop is then refused in
+  // words, not silently.
   const QEvent::Type type = event->type();
   if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
-      watched != this && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this &&
+      watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
       !droppedFiles(static_cast<QDropEvent*>(event)->mimeData()).empty()) {
     auto* drop = static_cast<QDropEvent*>(event);
     drop->acceptProposedAction();
@@ -355,18 +355,6 @@ void SettingsWindow::requestClose() { QCoreApplication::postEvent(this, new QClo
 void SettingsWindow::wake() {
   QMetaObject::invokeMethod(
       this, [this] { model_.takeNews(); }, Qt::QueuedConnection);
-}
-
-void SettingsWindow::dragEnterEvent(QDragEnterEvent* event) {
-  // Taken even while Convert runs: the drop is then refused in words, not silently.
-  if (!droppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
-}
-
-void SettingsWindow::dropEvent(QDropEvent* event) {
-  const std::vector<std::string> paths = droppedFiles(event->mimeData());
-  if (paths.empty()) return;
-  event->acceptProposedAction();
-  model_.logsDropped(paths);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {

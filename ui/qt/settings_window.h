@@ -88,10 +88,8 @@ class SettingsWindow : public QWidget, public WindowView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // Files dragged from a file manager: taken when they are local files; dropped, they replace
-  // the shown logs (WindowModel::logsDropped).
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
+  // Also takes files dragged from a file manager onto the window or any control: local files
+  // dropped replace the shown logs (WindowModel::logsDropped).
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
 

@@ -531,22 +531,26 @@ void SettingsWindow::addNotes() {
     addTool(control(nameFieldId(n)), notes_[n]);
     noteName(n);
     addTool(control(traceId(n)), traceWords_[n]);
-    annotations.set(control(traceId(n)), PROPID_ACC_DESCRIPTION, narrow(traceWords_[n]));
   }
 }
 
 void SettingsWindow::noteName(int n) {
   if (!noteTip_) return;  // the fields are filled before the notes exist: addNotes notes them
-  const std::string note = nameFieldNote(editText(nameFieldId(n)));
-  notes_[n] = widen(note);
-  TTTOOLINFOW tool = {};
-  tool.cbSize = sizeof tool;
-  tool.hwnd = window_;
-  tool.uId = reinterpret_cast<UINT_PTR>(control(nameFieldId(n)));
-  tool.lpszText = notes_[n].data();
-  ::SendMessageW(noteTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  setNote(control(nameFieldId(n)), notes_[n], nameFieldNote(editText(nameFieldId(n))));
+}
+
+void SettingsWindow::setNote(HWND control, std::wstring& kept, const std::string& text) {
+  kept = widen(text);
+  if (noteTip_) {
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = kept.data();
+    ::SendMessageW(noteTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
   Annotations annotations;
-  annotations.set(control(nameFieldId(n)), PROPID_ACC_DESCRIPTION, note);
+  annotations.set(control, PROPID_ACC_DESCRIPTION, text);
 }
 
 void SettingsWindow::attachStatusBar() {
@@ -773,18 +777,11 @@ void SettingsWindow::showTrace(int n, const ChannelTrace* trace, int32_t color,
   else
     traces_[n].reset();
   traceColors_[n] = color;
-  traceWords_[n] = widen(words);
   HWND picture = control(traceId(n));
   ::InvalidateRect(picture, nullptr, FALSE);
-  if (!noteTip_) return;  // the rows are shown before the notes exist: addNotes adds them
-  TTTOOLINFOW tool = {};
-  tool.cbSize = sizeof tool;
-  tool.hwnd = window_;
-  tool.uId = reinterpret_cast<UINT_PTR>(picture);
-  tool.lpszText = traceWords_[n].data();
-  ::SendMessageW(noteTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-  Annotations annotations;
-  annotations.set(picture, PROPID_ACC_DESCRIPTION, words);
+  // Before the notes exist (the rows are shown first), only the words are kept: addNotes
+  // gives them to the tooltip.
+  setNote(picture, traceWords_[n], words);
 }
 
 void SettingsWindow::startReading() {

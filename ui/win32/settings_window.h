@@ -120,6 +120,9 @@ class SettingsWindow : public WindowView {
   void addNotes();
   // Notes what the export will call channel n, from the text in its name field now.
   void noteName(int n);
+  // Gives control the note text: kept (which the tooltip points at) becomes it, the tooltip
+  // shows it once the notes exist, and a screen reader hears it as the description.
+  void setNote(HWND control, std::wstring& kept, const std::string& text);
   // Shows text about the log at logPath in the status bar's name field (see showStatus).
   void showStatusName(const std::string& text, const std::string& logPath);
 
