@@ -16,6 +16,38 @@ TraceBucket merged(const TraceBucket& a, const TraceBucket& b) {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
+// Reads the usual field at p, at a fraction of from_chars' cost: an optional "-", then at most
+// 15 digits with at most one "." among them, ended by end or a ",". Its digits as a whole
+// number are exact in a double, and so is the power of ten, so the one rounding of the
+// quotient gives the nearest double, as from_chars does. True with *value and p at the end or
+// the ","; false (p somewhere inside) for any other text.
+bool readPlainDecimal(const char*& p, const char* end, double* value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  int64_t digits = 0;
+  int count = 0;
+  int afterPoint = -1;  // digits after the point; -1 without one
+  for (; p < end && *p != ','; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return false;
+      digits = digits * 10 + (c - '0');
+      if (afterPoint >= 0) ++afterPoint;
+    } else if (c == '.' && afterPoint < 0) {
+      afterPoint = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  const double whole = static_cast<double>(digits);
+  const double quotient = afterPoint > 0 ? whole / kPowersOfTen[afterPoint] : whole;
+  *value = negative ? -quotient : quotient;
+  return true;
+}
+
 }  // namespace
 
 ChannelTrace::ChannelTrace(size_t mostBuckets)
@@ -36,6 +68,30 @@ TraceBucket& ChannelTrace::startBucket() {
   buckets_.emplace_back();  // within the capacity reserved at construction
   rowsInLast_ = 1;
   return buckets_.back();
+}
+
+void ChannelTrace::addRows(size_t rows, size_t numbers, double low, double high) {
+  assert(rows <= room() && numbers <= rows);
+  if (rows == 0) return;
+  const bool lastFull = buckets_.empty() || rowsInLast_ == rowsPerBucket_;
+  TraceBucket& bucket = lastFull ? startBucket() : buckets_.back();
+  rowsInLast_ = (lastFull ? 0 : rowsInLast_) + rows;
+  rows_ += rows;
+  if (numbers == 0) return;
+  if (numbers_ == 0) {
+    lowest_ = low;
+    highest_ = high;
+  } else {
+    lowest_ = low < lowest_ ? low : lowest_;
+    highest_ = high > highest_ ? high : highest_;
+  }
+  numbers_ += numbers;
+  if (!bucket.hasNumbers) {
+    bucket = {low, high, true};
+  } else {
+    bucket.low = low < bucket.low ? low : bucket.low;
+    bucket.high = high > bucket.high ? high : bucket.high;
+  }
 }
 
 bool ChannelTrace::fieldNumber(std::string_view field, double* value) {

@@ -13,38 +13,6 @@
 
 namespace quorvel {
 
-// Reads the usual field at p, at a fraction of from_chars' cost: an optional "-", then at most
-// 15 digits with at most one "." among them, ended by end or a ",". Its digits as a whole
-// number are exact in a double, and so is the power of ten, so the one rounding of the
-// quotient gives the nearest double, as from_chars does. True with *value and p at the end or
-// the ","; false (p somewhere inside) for any other text.
-inline bool readPlainDecimal(const char*& p, const char* end, double* value) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = p < end && *p == '-';
-  if (negative) ++p;
-  int64_t digits = 0;
-  int count = 0;
-  int afterPoint = -1;  // digits after the point; -1 without one
-  for (; p < end && *p != ','; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      if (++count > 15) return false;
-      digits = digits * 10 + (c - '0');
-      if (afterPoint >= 0) ++afterPoint;
-    } else if (c == '.' && afterPoint < 0) {
-      afterPoint = 0;
-    } else {
-      return false;
-    }
-  }
-  if (count == 0) return false;
-  const double whole = static_cast<double>(digits);
-  const double quotient = afterPoint > 0 ? whole / kPowersOfTen[afterPoint] : whole;
-  *value = negative ? -quotient : quotient;
-  return true;
-}
-
 // What a run of rows holds: the least and the greatest of its numbers (both 0 while it holds
 // none).
 struct TraceBucket {
@@ -85,6 +53,18 @@ class ChannelTrace {
     }
   }
   void addOther() { nextRowsBucket(); }
+
+  // How many rows the last bucket takes before the buckets change (a bucket is started, after
+  // a merge where every bucket is full): the most that one addRows may add.
+  size_t room() const {
+    if (buckets_.empty()) return rowsPerBucket_;
+    if (rowsInLast_ < rowsPerBucket_) return rowsPerBucket_ - rowsInLast_;
+    return buckets_.size() == mostBuckets_ ? 2 * rowsPerBucket_ : rowsPerBucket_;
+  }
+  // Adds rows consecutive rows at once (at most room(); none is allowed), numbers of which held
+  // numbers, the least low and the greatest high (ignored without numbers): the same trace as
+  // adding them one by one, where equal numbers keep the first as add does.
+  void addRows(size_t rows, size_t numbers, double low, double high);
 
   size_t rows() const { return rows_; }
   size_t numbers() const { return numbers_; }         // rows that held a number

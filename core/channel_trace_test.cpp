@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "log_traces.h"
 #include "../tests/trace_model.h"
 
 namespace quorvel {
@@ -18,16 +17,7 @@ namespace {
 using quorvel::testing::DirectTrace;
 using Values = quorvel::testing::TraceValues;
 
-ChannelTrace traced(const Values& values, size_t mostBuckets) {
-  ChannelTrace trace(mostBuckets);
-  for (const auto& value : values) {
-    if (value)
-      trace.addNumber(*value);
-    else
-      trace.addOther();
-  }
-  return trace;
-}
+using quorvel::testing::traced;
 
 Values shaped(size_t rows, const std::function<std::optional<double>(size_t)>& at) {
   Values values;
@@ -151,57 +141,6 @@ TEST(ChannelTrace, WhatCountsAsANumber) {
     trace.add(c.field);
     EXPECT_EQ(trace.numbers(), c.value ? 1u : 0u);
     EXPECT_EQ(trace.rows(), 1u);
-  }
-}
-
-// A row's fields reach their channels' traces as the field rule reads each field on its own:
-// the one scan of the row (traceRow) takes the same numbers, rows without them, and nothing
-// past the header's fields.
-TEST(LogTraces, EachRowsFieldsAsTheFieldRuleReadsThem) {
-  const std::vector<std::string> rows = {
-      "12:00:00.000,1.5,-2,abc",
-      "t,,7",
-      "t",
-      "t,1.,.5,-",
-      "t,1..2,1e3,+4",
-      "t, 7 ,1234567890123456,0.000000000000001",
-      "t,1,2,3,4,5",
-      "t,-0,--1,1-",
-      "t,3,",
-      ",9,8,7",
-      "t,99999999999999.9,-.,.",
-      "t,1,2,3\t",
-  };
-  constexpr int kChannels = 3;
-  LogTraces traces(4);
-  startTraces(traces, kChannels + 1);
-  ASSERT_EQ(traces.channels.size(), size_t{kChannels});
-  std::vector<quorvel::testing::TraceValues> expected(kChannels);
-  for (const std::string& row : rows) {
-    traceRow(row, traces);
-    // The model: the row cut at every comma, each channel's field read on its own.
-    std::vector<std::string> fields;
-    size_t at = 0;
-    for (size_t comma; (comma = row.find(',', at)) != std::string::npos; at = comma + 1)
-      fields.push_back(row.substr(at, comma - at));
-    fields.push_back(row.substr(at));
-    for (int n = 1; n <= kChannels; ++n) {
-      double value = 0;
-      if (static_cast<size_t>(n) < fields.size() && ChannelTrace::fieldNumber(fields[n], &value))
-        expected[n - 1].push_back(value);
-      else
-        expected[n - 1].push_back(std::nullopt);
-    }
-  }
-  for (int n = 0; n < kChannels; ++n) {
-    SCOPED_TRACE(n + 1);
-    EXPECT_EQ(traces.channels[n].rows(), rows.size());
-    EXPECT_TRUE(quorvel::testing::sameEnvelope(traces.channels[n],
-                                               quorvel::testing::DirectTrace(expected[n], 4)));
-    const ChannelTrace exact = traced(expected[n], 64);
-    EXPECT_EQ(traces.channels[n].numbers(), exact.numbers());
-    EXPECT_EQ(traces.channels[n].lowest(), exact.lowest());
-    EXPECT_EQ(traces.channels[n].highest(), exact.highest());
   }
 }
 

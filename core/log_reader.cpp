@@ -66,7 +66,8 @@ LogReader::LogReader(LogData& log) : log_(log), out_(log.dataRows.buffer()) {
   lineStart_ = log_.dataRows.committedBytes();
 }
 
-void LogReader::feed(const char* data, size_t size) {
+template <bool kToHeader>
+size_t LogReader::feedBytes(const char* data, size_t size) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   const unsigned char* end = p + size;
   while (p < end) {
@@ -80,6 +81,8 @@ void LogReader::feed(const char* data, size_t size) {
         }
       }
       startLine();
+      if (kToHeader && log_.headerFound)
+        return static_cast<size_t>(p - reinterpret_cast<const unsigned char*>(data));
     }
     if (groupNeed_ == 0) {
       size_t run = plainRunLength(p, end);
@@ -103,7 +106,11 @@ void LogReader::feed(const char* data, size_t size) {
     }
     takeByte(*p++);
   }
+  return size;
 }
+
+template size_t LogReader::feedBytes<false>(const char*, size_t);
+template size_t LogReader::feedBytes<true>(const char*, size_t);
 
 void LogReader::startLine() {
   // A byte follows the line read before, so that line was not the file's last: use it.

@@ -31,7 +31,13 @@ class LogReader {
   explicit LogReader(LogData& log);
 
   // Reads the next bytes of the file.
-  void feed(const char* data, size_t size);
+  void feed(const char* data, size_t size) { feedBytes<false>(data, size); }
+  // Reads the next bytes of the file up to the line after the header line: returns how many
+  // it read, size where the header has not been found by then. Where it stops, the header is
+  // known (LogData::headerFound) and a line has just begun at the byte returned, which is
+  // not read yet: a reader of the rows of its own (trace_scanner.h) may go on from there, and
+  // this one, fed the same bytes, reads them as rows.
+  size_t feedToHeader(const char* data, size_t size) { return feedBytes<true>(data, size); }
   // Ends the file: the line read last is discarded.
   void finish();
   // Moves the data rows read so far from the log's store into rows (emptied first; its
@@ -43,6 +49,8 @@ class LogReader {
   uint64_t linesBeforeRows() const { return linesBeforeRows_; }
 
  private:
+  template <bool kToHeader>
+  size_t feedBytes(const char* data, size_t size);
   void startLine();
   void endLine(bool byCarriageReturn);
   void takeByte(unsigned char b);

@@ -34,9 +34,10 @@ struct LogSurvey {
 // seams.fileState lets it be seen). Returns false with *err when a read fails, when the file
 // changed while it was read (kLogChanged, and survey->changed), when memory runs out ("not enough
 // memory"), or when stop (may be null; set from another thread) is set before a block is read
-// (kStopped). With traces (may be null; its channels empty), every data row is also read as
-// rows are and handed to them (log_traces.h): each channel of the header gets its trace, in
-// the traces' buckets; the memory stays bounded. traces are incomplete after a failure.
+// (kStopped). With traces (may be null; its channels empty), every data row is also read and
+// handed to them (trace_scanner.h): each channel of the header gets its trace, in the traces'
+// buckets; the memory stays bounded; the content is not hashed (contentHash stays 0: this is
+// a reading that no export follows). traces are incomplete after a failure.
 // progress (may be empty) is called after each block with the bytes read so far.
 bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
                LogSurvey* survey, std::string* err, const std::atomic<bool>* stop = nullptr,

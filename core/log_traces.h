@@ -1,8 +1,8 @@
-// Every channel's trace of a log (channel_trace.h): what the window draws beside each row.
+// Every channel's trace of a log (channel_trace.h): what the window draws beside each row,
+// read from the log by trace_scanner.h.
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 #include <vector>
 
 #include "channel_trace.h"
@@ -20,10 +20,5 @@ struct LogTraces {
 
 // Makes one empty trace per channel of a header of fieldCount fields. Allocates.
 void startTraces(LogTraces& traces, int fieldCount);
-
-// Hands a data row's channel fields to the traces: field n + 1 (fields split at commas, as
-// the export splits them) to channel n's trace; a field the row lacks is a row without a
-// number. Allocates nothing.
-void traceRow(std::string_view row, LogTraces& traces);
 
 }  // namespace quorvel

@@ -1,0 +1,165 @@
+#include "trace_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../tests/trace_model.h"
+
+namespace quorvel {
+namespace {
+
+using testing::sameTrace;
+using testing::traced;
+using testing::tracesByReader;
+using testing::tracesByScanner;
+
+// Many rows of one shape, numbered from first: for logs that pass the buckets many times over
+// and blocks that cut rows everywhere.
+std::string manyRows(size_t count, const char* end, size_t spikeAt = SIZE_MAX) {
+  std::string rows;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string value =
+        i == spikeAt ? "987.5" : std::to_string(i % 97) + "." + std::to_string(i % 10);
+    rows += "08:00:" + std::to_string(i % 60) + "," + value + ",-" + std::to_string(i % 13) +
+            ",n/a," + std::to_string(i * 7 % 1000) + end;
+  }
+  return rows;
+}
+
+// Rows that end in a character cut short, now and then, after a comma or a digit.
+std::string cutCharacters(size_t count) {
+  std::string rows;
+  for (size_t i = 0; i < count; ++i)
+    rows += "t," + std::to_string(i) +
+            (i % 3 == 0   ? ",4\xE2"
+             : i % 3 == 1 ? ",5\xF0,6"
+                          : ",\xC3\xA9") +
+            "\r\n";
+  return rows;
+}
+
+const char kHeader[] = "\"Time\",\"AFR\",\"RPM\",\"MAP\",\"EGT\"\n";
+
+// The scanner gives every log the same traces and row count as the reader's rows given to
+// traceRow one by one, however the bytes are cut into pieces: line ends of every kind, lines
+// cut inside a CR LF, empty lines, the last line (never a row), short and missing fields,
+// bytes that are not ASCII, every form of number and not-quite-number, and logs past the
+// buckets many times over.
+TEST(TraceScanner, GivesTheReadersTracesHoweverTheLogIsCut) {
+  const std::string header = kHeader;
+  const std::vector<std::pair<const char*, std::string>> logs = {
+      {"the usual rows", header + "t,1.5,2,3,4\nt,0.85,-20,7,8\nt,1.07,0,0,0\nlast,9,9,9,9\n"},
+      {"CR LF", "ZT-2 data log\r\n" + header.substr(0, header.size() - 1) +
+                    "\r\nt,1,2,3,4\r\nt,5,6,7,8\r\nt,9,9,9,9\r\n"},
+      {"CR alone and NUL",
+       header + "t,1,2,3,4\rt,5,6,7,8" + std::string(1, '\0') + "t,-1,-2,-3,-4\r\rt,0,0,0,0"},
+      {"empty lines and a last line without its end", header + "\n\nt,1,2,3,4\n\n\nt,5"},
+      {"a header only", header},
+      {"a header as the last line", "x\n" + header.substr(0, header.size() - 1)},
+      {"no header", "t,1,2,3,4\nt,5,6,7,8\n"},
+      {"short and long rows", header + "t\nt,1\nt,1,2\n,3,4,5,6,7,8,9\nt,,,,\n,\nx\n"},
+      {"not ASCII",
+       header + "t,1\xC3,2\xC3\xA9,\xC3,4\nt,\xE2\x82\xAC,-\xFF,5\x80,6\nt,\xC3\n1,2,3,4\nx\n"},
+      {"characters cut short by the line's end (dropped with the bytes they took)",
+       header + "t,1,2\xF0,3\r\nt,5,967\xC8\r\nt,\xE2\x41\nt,7,\xC3\xA9\nt,1\xF4,9,9\n" +
+           cutCharacters(400) + "x\n"},
+      {"forms of numbers",
+       header + "t,-0,0,-0.0,.5\nt,12.,-.5,1.,-7\nt, 7 ,1e3,\t-2.5e-3 ,+4\nt,1.2.3,--5,+-5,0x1F\n"
+                "t,inf,nan,-,.\nt,12345678,1234567.8,-12345678,-.1234567\nt,123456789,1234567890.5,"
+                "0.000000000000001,99999999999999.9\nt,1 2,1:2,-1e400,1e-400\nt,00000001,0.0000001,"
+                "-00.10,7\nx\n"},
+      {"more rows than buckets", header + manyRows(5000, "\n", 4999)},
+      {"more rows than buckets, CR LF, a spike first", header + manyRows(3001, "\r\n", 0)},
+  };
+  const std::vector<std::vector<size_t>> cuts = {{0},  {1},  {2},   {3},   {7},   {63, 1},
+                                                 {64}, {65}, {100}, {131}, {4096}};
+  for (const auto& [name, log] : logs) {
+    for (size_t buckets : {4, 512}) {
+      size_t expectedRows = 0;
+      const LogTraces expected = tracesByReader(log, buckets, &expectedRows);
+      for (const std::vector<size_t>& cut : cuts) {
+        SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", pieces of " +
+                     std::to_string(cut[0]));
+        size_t rows = 0;
+        const LogTraces scanned = tracesByScanner(log, buckets, cut, &rows);
+        EXPECT_EQ(rows, expectedRows);
+        ASSERT_EQ(scanned.channels.size(), expected.channels.size());
+        for (size_t c = 0; c < expected.channels.size(); ++c)
+          EXPECT_TRUE(sameTrace(scanned.channels[c], expected.channels[c])) << "channel " << c + 1;
+      }
+    }
+  }
+}
+
+// The cases above must reach what they are there for: numbers in the traces, rows that hold
+// none, and merged buckets.
+TEST(TraceScanner, TheCasesReachNumbersOthersAndMerges) {
+  size_t rows = 0;
+  const LogTraces traces =
+      tracesByScanner(std::string(kHeader) + manyRows(5000, "\n", 4999), 4, {100}, &rows);
+  EXPECT_EQ(rows, 4999u);  // the last line is no row
+  ASSERT_EQ(traces.channels.size(), 4u);
+  EXPECT_EQ(traces.channels[0].rowsPerBucket(), 2048u);
+  EXPECT_EQ(traces.channels[0].highest(), 96.9);
+  EXPECT_EQ(traces.channels[1].lowest(), -12);
+  EXPECT_EQ(traces.channels[2].numbers(), 0u);
+  EXPECT_EQ(traces.channels[2].others(), 4999u);
+}
+
+// A row's fields reach their channels' traces as the field rule reads each field on its own:
+// the scanner takes the same numbers, rows without them, and nothing past the header's
+// fields.
+TEST(TraceScanner, EachRowsFieldsAsTheFieldRuleReadsThem) {
+  const std::vector<std::string> rows = {
+      "12:00:00.000,1.5,-2,abc",
+      "t,,7",
+      "t",
+      "t,1.,.5,-",
+      "t,1..2,1e3,+4",
+      "t, 7 ,1234567890123456,0.000000000000001",
+      "t,1,2,3,4,5",
+      "t,-0,--1,1-",
+      "t,3,",
+      ",9,8,7",
+      "t,99999999999999.9,-.,.",
+      "t,1,2,3\t",
+  };
+  constexpr int kChannels = 3;
+  std::string log = "\"Time\",\"A\",\"B\",\"C\"\n";
+  for (const std::string& row : rows) log += row + "\n";
+  size_t rowCount = 0;
+  const LogTraces traces = tracesByScanner(log + "the last line, no row", 4, {0}, &rowCount);
+  EXPECT_EQ(rowCount, rows.size());
+  ASSERT_EQ(traces.channels.size(), size_t{kChannels});
+  std::vector<quorvel::testing::TraceValues> expected(kChannels);
+  for (const std::string& row : rows) {
+    // The model: the row cut at every comma, each channel's field read on its own.
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (size_t comma; (comma = row.find(',', at)) != std::string::npos; at = comma + 1)
+      fields.push_back(row.substr(at, comma - at));
+    fields.push_back(row.substr(at));
+    for (int n = 1; n <= kChannels; ++n) {
+      double value = 0;
+      if (static_cast<size_t>(n) < fields.size() && ChannelTrace::fieldNumber(fields[n], &value))
+        expected[n - 1].push_back(value);
+      else
+        expected[n - 1].push_back(std::nullopt);
+    }
+  }
+  for (int n = 0; n < kChannels; ++n) {
+    SCOPED_TRACE(n + 1);
+    EXPECT_EQ(traces.channels[n].rows(), rows.size());
+    EXPECT_TRUE(quorvel::testing::sameEnvelope(traces.channels[n],
+                                               quorvel::testing::DirectTrace(expected[n], 4)));
+    const ChannelTrace exact = traced(expected[n], 64);
+    EXPECT_EQ(traces.channels[n].numbers(), exact.numbers());
+    EXPECT_EQ(traces.channels[n].lowest(), exact.lowest());
+    EXPECT_EQ(traces.channels[n].highest(), exact.highest());
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
