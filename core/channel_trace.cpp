@@ -55,6 +55,47 @@ ChannelTrace::ChannelTrace(size_t mostBuckets)
   buckets_.reserve(mostBuckets_);
 }
 
+ChannelTrace::ChannelTrace(size_t mostBuckets, uint64_t rowsBefore) : ChannelTrace(mostBuckets) {
+  rowsBefore_ = rowsBefore;
+  if (rowsBefore == 0) return;
+  // As many empty buckets as the earlier rows fill, at the width they come to.
+  while ((rowsBefore + rowsPerBucket_ - 1) / rowsPerBucket_ > mostBuckets_) rowsPerBucket_ *= 2;
+  const auto filled = static_cast<size_t>((rowsBefore + rowsPerBucket_ - 1) / rowsPerBucket_);
+  buckets_.assign(filled, TraceBucket());  // within the capacity reserved
+  rowsInLast_ = static_cast<size_t>(rowsBefore - (filled - 1) * rowsPerBucket_);
+}
+
+void ChannelTrace::append(const ChannelTrace& later) {
+  assert(later.mostBuckets_ == mostBuckets_ && later.rowsBefore_ == rowsBefore_ + rows_);
+  if (later.rows_ == 0) return;
+  // This trace's buckets gathered to later's width (later has seen more rows: it is as wide
+  // or wider), in place; then later's, bucket by bucket, the earlier rows first.
+  assert(later.rowsPerBucket_ % rowsPerBucket_ == 0);
+  const size_t gathered = later.rowsPerBucket_ / rowsPerBucket_;
+  size_t kept = 0;
+  for (size_t i = 0; i < buckets_.size(); ++i) {
+    const size_t j = i / gathered;
+    buckets_[j] = i % gathered == 0 ? buckets_[i] : merged(buckets_[j], buckets_[i]);
+    kept = j + 1;
+  }
+  buckets_.resize(kept);
+  assert(kept <= later.buckets_.size());
+  for (size_t j = 0; j < later.buckets_.size(); ++j) {
+    if (j < kept)
+      buckets_[j] = merged(buckets_[j], later.buckets_[j]);
+    else
+      buckets_.push_back(later.buckets_[j]);  // within the capacity reserved
+  }
+  rowsPerBucket_ = later.rowsPerBucket_;
+  rowsInLast_ = later.rowsInLast_;
+  if (later.numbers_ > 0) {
+    lowest_ = numbers_ == 0 || later.lowest_ < lowest_ ? later.lowest_ : lowest_;
+    highest_ = numbers_ == 0 || later.highest_ > highest_ ? later.highest_ : highest_;
+    numbers_ += later.numbers_;
+  }
+  rows_ += later.rows_;
+}
+
 TraceBucket& ChannelTrace::startBucket() {
   if (buckets_.size() == mostBuckets_) {
     // Every bucket is full: pairs become one, each covering twice the rows. An even number of

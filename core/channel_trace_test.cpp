@@ -25,13 +25,15 @@ Values shaped(size_t rows, const std::function<std::optional<double>(size_t)>& a
   return values;
 }
 
-TEST(ChannelTrace, TheEnvelopeIsTheDirectOneForEveryShape) {
-  constexpr size_t kBuckets = 8;
-  struct Case {
-    const char* shape;
-    Values values;
-  };
-  const std::vector<Case> cases = {
+constexpr size_t kBuckets = 8;
+
+struct Shape {
+  const char* shape;
+  Values values;
+};
+
+std::vector<Shape> shapes() {
+  return {
       {"no rows", {}},
       {"one row", {4.5}},
       {"flat", shaped(100, [](size_t) { return 1.5; })},
@@ -47,8 +49,12 @@ TEST(ChannelTrace, TheEnvelopeIsTheDirectOneForEveryShape) {
        shaped(kBuckets * 1000, [](size_t i) { return std::sin(i * 0.01) * (i % 997 ? 1 : 3); })},
       {"a thousand times and one",
        shaped(kBuckets * 1000 + 1, [](size_t i) { return i == kBuckets * 1000 ? 7.0 : 0.0; })},
+      {"zeros of both signs", shaped(40, [](size_t i) { return i % 3 ? 0.0 : -0.0; })},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(ChannelTrace, TheEnvelopeIsTheDirectOneForEveryShape) {
+  for (const Shape& c : shapes()) {
     SCOPED_TRACE(c.shape);
     const ChannelTrace trace = traced(c.values, kBuckets);
     const DirectTrace direct(c.values, kBuckets);
@@ -76,6 +82,35 @@ TEST(ChannelTrace, TheEnvelopeIsTheDirectOneForEveryShape) {
     EXPECT_EQ(trace.lowest(), lowest);
     EXPECT_EQ(trace.highest(), highest);
     EXPECT_EQ(trace.constant(), any && lowest == highest);
+  }
+}
+
+// A log read in two parts: the trace of the first part joined by that of the rest (made
+// knowing how many rows came before) is the trace of the whole, to the bit, wherever the log
+// is cut: at its ends, at bucket edges and between them, before and after merges.
+TEST(ChannelTrace, TracesOfPartsJoinIntoTheWholeOne) {
+  for (const Shape& c : shapes()) {
+    SCOPED_TRACE(c.shape);
+    const size_t n = c.values.size();
+    const ChannelTrace whole = traced(c.values, kBuckets);
+    std::vector<size_t> cuts;
+    for (size_t cut = 0; cut <= n; cut += n <= 200 ? 1 : 997) cuts.push_back(cut);
+    for (size_t cut : {kBuckets, kBuckets + 1, 2 * kBuckets, n / 2, n - 1, n})
+      if (cut <= n) cuts.push_back(cut);
+    for (size_t cut : cuts) {
+      SCOPED_TRACE(cut);
+      ChannelTrace first = traced(Values(c.values.begin(), c.values.begin() + cut), kBuckets);
+      ChannelTrace rest(kBuckets, cut);
+      for (size_t i = cut; i < n; ++i) {
+        if (c.values[i])
+          rest.addNumber(*c.values[i]);
+        else
+          rest.addOther();
+      }
+      EXPECT_EQ(rest.rows(), n - cut);
+      first.append(rest);
+      EXPECT_TRUE(quorvel::testing::sameTrace(first, whole));
+    }
   }
 }
 

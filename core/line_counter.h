@@ -16,6 +16,8 @@ class LineCounter {
   void feed(const char* data, size_t size);
   // The lines used, as far as the bytes fed so far tell.
   uint64_t lines() const { return ends_ - (endsWithLineEnd_ ? 1 : 0); }
+  // The line ends fed so far (CR LF once): the lines used where a further byte follows.
+  uint64_t ends() const { return ends_; }
 
  private:
   uint64_t ends_ = 0;

@@ -1,16 +1,180 @@
 #include "log_survey.h"
 
 #include <algorithm>
+#include <limits>
+#include <mutex>
 #include <optional>
 
-#include "line_counter.h"
 #include "content_hash.h"
+#include "line_counter.h"
 #include "log_traces.h"
 #include "out_of_memory.h"
 #include "row_format.h"
 #include "trace_scanner.h"
+#include "traced_part.h"
 
 namespace quorvel {
+
+namespace {
+
+// The start time, looked for in the first rows: the reader reads lines as rows until it is
+// known.
+class StartTimeSearch {
+ public:
+  StartTimeSearch(LogReader& reader, LogData& log) : reader_(reader), log_(log) {}
+  bool known() const { return known_; }
+  // Reads the next bytes of the file until the start time is known.
+  void feed(const char* bytes, size_t size, int32_t* startTimeMs) {
+    for (size_t fed = 0; !known_ && fed < size; fed += kFeedPiece) {
+      reader_.feed(bytes + fed, std::min(kFeedPiece, size - fed));
+      // Only rows that are complete: the line being read stays where it grows.
+      if (log_.dataRows.empty()) continue;
+      reader_.takeRows(looked_);
+      known_ = findStartTime(looked_, startTimeMs);
+    }
+  }
+
+ private:
+  LogReader& reader_;
+  LogData& log_;
+  RowStore looked_;  // rows taken out of the reader to look for the start time
+  bool known_ = false;
+};
+
+// Whether the file is as it was when the survey began, and read to its end (end).
+bool unchanged(InputFile& file, const FaultSeams& seams, uint64_t end, LogSurvey* survey,
+               std::string* err) {
+  FileState now;
+  if (!logState(file, seams, &now, err)) return false;
+  if (now != survey->file || now.size != end) {
+    survey->changed = true;
+    if (err) *err = kLogChanged;
+    return false;
+  }
+  return true;
+}
+
+bool stopped(const std::atomic<bool>* stop, std::string* err) {
+  if (!stop || !stop->load(std::memory_order_relaxed)) return false;
+  if (err) *err = kStopped;
+  return true;
+}
+
+// The survey without traces: every byte hashed, the lines counted, the rows read only until
+// the start time is known.
+bool countLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
+              LogSurvey* survey, std::string* err, const std::atomic<bool>* stop,
+              const std::function<void(uint64_t bytesRead)>& progress) {
+  LogReader reader(log);
+  StartTimeSearch start(reader, log);
+  LineCounter counter;
+  ContentHash hash;
+  std::string block(std::max<size_t>(readBlock, 1), '\0');
+  uint64_t at = 0;
+  for (;;) {
+    if (stopped(stop, err)) return false;
+    size_t got = 0;
+    if (!readLogBlock(file, at, block.data(), block.size(), &got, seams, err)) return false;
+    if (got == 0) break;
+    at += got;
+    hash.add(block.data(), got);
+    counter.feed(block.data(), got);
+    start.feed(block.data(), got, &survey->startTimeMs);
+    if (progress) progress(at);
+  }
+  reader.finish();
+  log.dataRows = RowStore();
+  const uint64_t lines = counter.lines();
+  const uint64_t before = reader.linesBeforeRows();
+  survey->rows = log.headerFound && lines > before ? static_cast<size_t>(lines - before) : 0;
+  survey->contentHash = hash.value();
+  return unchanged(file, seams, at, survey, err);
+}
+
+// The survey with traces (the window's own reading, which no export follows and so needs no
+// hash): the reader finds the header, then a trace scanner reads the rows and counts them. A
+// large log's rows are cut in two (traceCut): a second thread traces the latter part.
+bool traceLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
+              LogSurvey* survey, std::string* err, const std::atomic<bool>* stop, LogTraces& traces,
+              const std::function<void(uint64_t bytesRead)>& progress) {
+  // Both threads read, and a seam is asked by one at a time.
+  std::mutex readSeamLock;
+  FaultSeams shared = seams;
+  if (seams.read) {
+    shared.read = [&] {
+      std::lock_guard<std::mutex> hold(readSeamLock);
+      return seams.read();
+    };
+  }
+  LogReader reader(log);
+  StartTimeSearch start(reader, log);
+  std::optional<TraceScanner> scanner;
+  TracedPart part;
+  bool split = false;
+  // With a part on the other thread this thread reads up to and including the part's first
+  // byte: the line before it is known to be a row, the part's first line is dropped here.
+  uint64_t readTo = std::numeric_limits<uint64_t>::max();
+  std::string block(std::max<size_t>(readBlock, 1), '\0');
+  uint64_t at = 0;
+  while (at < readTo) {
+    if (stopped(stop, err)) return false;
+    size_t got = 0;
+    const auto want = static_cast<size_t>(std::min<uint64_t>(block.size(), readTo - at));
+    if (!readLogBlock(file, at, block.data(), want, &got, shared, err)) return false;
+    if (got == 0) break;
+    const char* bytes = block.data();
+    size_t left = got;
+    if (!log.headerFound) {
+      const size_t used = reader.feedToHeader(bytes, left);
+      bytes += used;
+      left -= used;
+      if (log.headerFound) {
+        startTraces(traces, log.fieldCount);
+        scanner.emplace(traces);
+        const uint64_t rowsStart = at + used;
+        const uint64_t cut = traceCut(file, rowsStart, survey->file.size, traces, shared);
+        // The cut must lie past this block, which this thread reads whole.
+        if (cut > at + got && part.start(file, rowsStart, cut, log.fieldCount, traces, readBlock,
+                                         shared, stop, nullptr)) {
+          split = true;
+          readTo = cut + 1;
+        }
+      }
+    }
+    at += got;
+    if (scanner) scanner->feed(bytes, left);
+    start.feed(bytes, left, &survey->startTimeMs);
+    if (progress) progress(at + part.bytesTraced());
+  }
+  reader.finish();
+  log.dataRows = RowStore();
+  uint64_t end = at;
+  if (scanner) {
+    scanner->finish();
+    survey->rows = static_cast<size_t>(scanner->rows());
+  }
+  if (split) {
+    if (at != readTo) {  // the file ended before the part: it changed
+      survey->changed = true;
+      if (err) *err = kLogChanged;
+      return false;
+    }
+    if (!part.finish(err, &survey->changed)) return false;
+    // Rows counted otherwise than this thread read them: the bytes before the cut changed
+    // between the two readings.
+    if (part.rowsBefore() != survey->rows) {
+      survey->changed = true;
+      if (err) *err = kLogChanged;
+      return false;
+    }
+    appendTraces(traces, part.traces());
+    survey->rows += static_cast<size_t>(part.rows());
+    end = part.end();
+  }
+  return unchanged(file, seams, end, survey, err);
+}
+
+}  // namespace
 
 bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
                LogSurvey* survey, std::string* err, const std::atomic<bool>* stop,
@@ -18,75 +182,8 @@ bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams
   return unlessOutOfMemory(err, [&] {
     *survey = LogSurvey();
     if (!logState(file, seams, &survey->file, err)) return false;
-    LogReader reader(log);
-    RowStore looked;  // rows taken out of the reader to look for the start time
-    bool startKnown = false;
-    // Without traces: every byte hashed, the lines counted, and the rows read only until the
-    // start time is known. With them (the window's own reading, which never writes an export
-    // and so needs no hash): the rows read once the header is known by a scanner of their own,
-    // which also counts them.
-    LineCounter counter;
-    ContentHash hash;
-    std::optional<TraceScanner> scanner;
-    std::string block(std::max<size_t>(readBlock, 1), '\0');
-    uint64_t at = 0;
-    for (;;) {
-      size_t got = 0;
-      if (stop && stop->load(std::memory_order_relaxed)) {
-        if (err) *err = kStopped;
-        return false;
-      }
-      if (!readLogBlock(file, at, block.data(), block.size(), &got, seams, err)) return false;
-      if (got == 0) break;
-      at += got;
-      const char* bytes = block.data();
-      size_t left = got;
-      if (traces) {
-        if (!log.headerFound) {
-          const size_t used = reader.feedToHeader(bytes, left);
-          bytes += used;
-          left -= used;
-          if (log.headerFound) {
-            startTraces(*traces, log.fieldCount);
-            scanner.emplace(*traces);
-          }
-        }
-        if (scanner) scanner->feed(bytes, left);
-      } else {
-        hash.add(bytes, left);
-        counter.feed(bytes, left);
-      }
-      // Until the start time is known the lines are read as rows as well.
-      for (size_t fed = 0; !startKnown && fed < left; fed += kFeedPiece) {
-        reader.feed(bytes + fed, std::min(kFeedPiece, left - fed));
-        // Only rows that are complete: the line being read stays where it grows.
-        if (log.dataRows.empty()) continue;
-        reader.takeRows(looked);
-        startKnown = findStartTime(looked, &survey->startTimeMs);
-      }
-      if (progress) progress(at);
-    }
-    reader.finish();
-    log.dataRows = RowStore();
-    if (scanner) {
-      scanner->finish();
-      survey->rows = static_cast<size_t>(scanner->rows());
-    } else if (traces) {
-      survey->rows = 0;  // no header: no rows, and no channel to trace
-    } else {
-      const uint64_t lines = counter.lines();
-      const uint64_t before = reader.linesBeforeRows();
-      survey->rows = log.headerFound && lines > before ? static_cast<size_t>(lines - before) : 0;
-      survey->contentHash = hash.value();
-    }
-    FileState now;
-    if (!logState(file, seams, &now, err)) return false;
-    if (now != survey->file || now.size != at) {
-      survey->changed = true;
-      if (err) *err = kLogChanged;
-      return false;
-    }
-    return true;
+    if (traces) return traceLog(file, log, readBlock, seams, survey, err, stop, *traces, progress);
+    return countLog(file, log, readBlock, seams, survey, err, stop, progress);
   });
 }
 

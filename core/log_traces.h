@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "channel_trace.h"
@@ -13,12 +14,20 @@ struct LogTraces {
   // Each channel's trace will have at most buckets buckets.
   explicit LogTraces(size_t buckets) : buckets(buckets) {}
   size_t buckets;
+  // The least bytes of rows for which a second thread traces the latter part of them, where
+  // one can be started (tests make it small).
+  uint64_t splitFrom = 16 << 20;
   // Channel n's trace at n - 1: one per channel of the header (fieldCount - 1, at most nine),
   // made when the header is known (startTraces); none before, or for a log without a header.
   std::vector<ChannelTrace> channels;
 };
 
-// Makes one empty trace per channel of a header of fieldCount fields. Allocates.
-void startTraces(LogTraces& traces, int fieldCount);
+// Makes one empty trace per channel of a header of fieldCount fields, for the rows that follow
+// rowsBefore rows traced elsewhere (ChannelTrace). Allocates.
+void startTraces(LogTraces& traces, int fieldCount, uint64_t rowsBefore = 0);
+
+// Joins each channel's trace of the rows that follow (ChannelTrace::append): later's channels
+// were started with rowsBefore the rows of traces. Allocates nothing.
+void appendTraces(LogTraces& traces, const LogTraces& later);
 
 }  // namespace quorvel

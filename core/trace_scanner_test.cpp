@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fault_seams.h"
+#include "failure_words.h"
+#include "input_file.h"
+#include "log_survey.h"
+#include "../tests/test_support.h"
 #include "../tests/trace_model.h"
 
 namespace quorvel {
@@ -42,14 +49,13 @@ std::string cutCharacters(size_t count) {
 
 const char kHeader[] = "\"Time\",\"AFR\",\"RPM\",\"MAP\",\"EGT\"\n";
 
-// The scanner gives every log the same traces and row count as the reader's rows given to
-// traceRow one by one, however the bytes are cut into pieces: line ends of every kind, lines
-// cut inside a CR LF, empty lines, the last line (never a row), short and missing fields,
-// bytes that are not ASCII, every form of number and not-quite-number, and logs past the
-// buckets many times over.
-TEST(TraceScanner, GivesTheReadersTracesHoweverTheLogIsCut) {
+// Logs of every shape the traces must read alike: line ends of every kind, lines cut inside a
+// CR LF, empty lines, the last line (never a row), short and missing fields, bytes that are
+// not ASCII, every form of number and not-quite-number, and logs past the buckets many times
+// over.
+std::vector<std::pair<const char*, std::string>> traceTestLogs() {
   const std::string header = kHeader;
-  const std::vector<std::pair<const char*, std::string>> logs = {
+  return {
       {"the usual rows", header + "t,1.5,2,3,4\nt,0.85,-20,7,8\nt,1.07,0,0,0\nlast,9,9,9,9\n"},
       {"CR LF", "ZT-2 data log\r\n" + header.substr(0, header.size() - 1) +
                     "\r\nt,1,2,3,4\r\nt,5,6,7,8\r\nt,9,9,9,9\r\n"},
@@ -73,6 +79,12 @@ TEST(TraceScanner, GivesTheReadersTracesHoweverTheLogIsCut) {
       {"more rows than buckets", header + manyRows(5000, "\n", 4999)},
       {"more rows than buckets, CR LF, a spike first", header + manyRows(3001, "\r\n", 0)},
   };
+}
+
+// The scanner gives every log the same traces and row count as the reader's rows given to
+// traceRow one by one, however the bytes are cut into pieces.
+TEST(TraceScanner, GivesTheReadersTracesHoweverTheLogIsCut) {
+  const auto logs = traceTestLogs();
   const std::vector<std::vector<size_t>> cuts = {{0},  {1},  {2},   {3},   {7},   {63, 1},
                                                  {64}, {65}, {100}, {131}, {4096}};
   for (const auto& [name, log] : logs) {
@@ -159,6 +171,111 @@ TEST(TraceScanner, EachRowsFieldsAsTheFieldRuleReadsThem) {
     EXPECT_EQ(traces.channels[n].lowest(), exact.lowest());
     EXPECT_EQ(traces.channels[n].highest(), exact.highest());
   }
+}
+
+// The window's reading of a log from its file (surveyLog with traces), its rows cut in two
+// for a second thread wherever the log is large enough (here: any log of more than one block).
+struct TracedReading {
+  bool read = false;
+  std::string err;
+  LogSurvey survey;
+  LogTraces traces{0};
+};
+
+TracedReading readTraces(const std::string& path, size_t buckets, size_t block,
+                         const FaultSeams& seams, const std::atomic<bool>* stop = nullptr) {
+  TracedReading reading;
+  InputFile file;
+  if (!openLog(path, &file, &reading.err)) return reading;
+  LogData log;
+  reading.traces = LogTraces(buckets);
+  reading.traces.splitFrom = 1;
+  reading.read =
+      surveyLog(file, log, block, seams, &reading.survey, &reading.err, stop, &reading.traces);
+  return reading;
+}
+
+// Two threads give every log the traces and row count of one, wherever the cut falls (the
+// block size moves it); and where no second thread can be started, one reads it all.
+TEST(TracedReading, TwoThreadsGiveOneThreadsTraces) {
+  quorvel::testing::TempDir dir;
+  const std::string path = dir.file("log.csv");
+  for (const auto& [name, log] : traceTestLogs()) {
+    quorvel::testing::writeFile(path, log);
+    for (size_t buckets : {4, 512}) {
+      size_t expectedRows = 0;
+      const LogTraces expected = tracesByReader(log, buckets, &expectedRows);
+      for (size_t block : {7, 64, 1000}) {
+        for (bool threads : {true, false}) {
+          SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", blocks of " +
+                       std::to_string(block) + (threads ? "" : ", no thread"));
+          int threadsAsked = 0;
+          FaultSeams seams;
+          seams.threadStart = [&] {
+            ++threadsAsked;
+            return threads;
+          };
+          const TracedReading reading = readTraces(path, buckets, block, seams);
+          ASSERT_TRUE(reading.read) << reading.err;
+          EXPECT_EQ(reading.survey.rows, expectedRows);
+          ASSERT_EQ(reading.traces.channels.size(), expected.channels.size());
+          for (size_t c = 0; c < expected.channels.size(); ++c)
+            EXPECT_TRUE(sameTrace(reading.traces.channels[c], expected.channels[c]))
+                << "channel " << c + 1;
+          // The logs with rows over more than one block are those cut in two.
+          if (expected.channels.size() > 0 && log.size() > 2 * block + 200) {
+            EXPECT_EQ(threadsAsked, 1);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A read that fails on either thread, a stop, and a log cut short while it is read end the
+// reading with their reason, every thread joined; a cut-short log is told as changed.
+TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
+  quorvel::testing::TempDir dir;
+  const std::string path = dir.file("log.csv");
+  const std::string log = std::string(kHeader) + manyRows(3000, "\n");
+  constexpr size_t kBlock = 4096;  // about 28 blocks: the cut near the 15th
+  for (int failing = 1; failing <= 40; failing += 3) {
+    SCOPED_TRACE("read " + std::to_string(failing));
+    quorvel::testing::writeFile(path, log);
+    std::atomic<int> reads{0};
+    FaultSeams seams;
+    seams.read = [&] { return ++reads != failing; };
+    const TracedReading failed = readTraces(path, 64, kBlock, seams);
+    if (reads < failing) continue;  // fewer reads than that: nothing failed
+    EXPECT_FALSE(failed.read);
+    EXPECT_EQ(failed.err, "input/output error");
+  }
+  for (int cutAt = 2; cutAt <= 40; cutAt += 5) {
+    SCOPED_TRACE("cut short before read " + std::to_string(cutAt));
+    quorvel::testing::writeFile(path, log);
+    std::atomic<int> reads{0};
+    FaultSeams seams;
+    seams.read = [&] {
+      if (++reads == cutAt) std::filesystem::resize_file(path, log.size() / 3);
+      return true;
+    };
+    const TracedReading cut = readTraces(path, 64, kBlock, seams);
+    if (reads < cutAt) continue;
+    EXPECT_FALSE(cut.read);
+    EXPECT_TRUE(cut.survey.changed) << cut.err;
+    EXPECT_EQ(cut.err, kLogChanged);
+  }
+  quorvel::testing::writeFile(path, log);
+  std::atomic<bool> stop{false};
+  FaultSeams seams;
+  std::atomic<int> reads{0};
+  seams.read = [&] {
+    if (++reads == 5) stop = true;
+    return true;
+  };
+  const TracedReading stopped = readTraces(path, 64, kBlock, seams, &stop);
+  EXPECT_FALSE(stopped.read);
+  EXPECT_EQ(stopped.err, kStopped);
 }
 
 }  // namespace
