@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench_files.h"
 #include "conversion.h"
 #include "qt_user_interface.h"
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
   constexpr int kRuns = 6;  // even: each order three times
   double read = 0, appear = 0, traced = 0, plainExport = 0, windowExport = 0;
   for (int run = 0; run < kRuns; ++run) {
+    // The exports of the run before written back first: their write-back would otherwise
+    // take a core from the readings timed next, more from the later ones.
+    ::sync();
     quorvel::ProgramState state;
     quorvel::applyChannelDefaults(state.channelTable);
     state.logPath = log;
@@ -79,7 +84,9 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();  // the first paint
     appear += milliseconds(timer);
     window.startReading();
-    while (window.reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // Waiting as the window's own loop waits (the overload with a time limit never waits: it
+    // would spin, taking a core from the reading).
+    while (window.reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     traced += milliseconds(timer);
 
     // In turns, which goes first: the second replaces the export the first has just written,
