@@ -159,8 +159,10 @@ inline void stopMasks(const char* p, uint64_t* commas, uint64_t* ends) {
 
 }  // namespace
 
-TraceScanner::TraceScanner(LogTraces& traces)
-    : traces_(traces), channels_(std::min(traces.channels.size(), kMostChannels)) {
+TraceScanner::TraceScanner(LogTraces& traces, bool wholeRows)
+    : traces_(traces),
+      channels_(std::min(traces.channels.size(), kMostChannels)),
+      wholeRows_(wholeRows && shortRowsRead()) {
   startRun();
 }
 
@@ -172,9 +174,24 @@ void TraceScanner::startRun() {
   std::fill_n(numbers_, kMostChannels, size_t{0});
 }
 
+void TraceScanner::foldKeys(size_t c) {
+  if (keys_.numbers[c] == 0) return;
+  const double low = static_cast<double>(keys_.low[c]) / kShortRowKeyScale;
+  const double high = static_cast<double>(keys_.high[c]) / kShortRowKeyScale;
+  // Equal numbers keep the first: those taken before.
+  low_[c] = low < low_[c] ? low : low_[c];
+  high_[c] = high > high_[c] ? high : high_[c];
+  numbers_[c] += keys_.numbers[c];
+  keys_.low[c] = std::numeric_limits<int64_t>::max();
+  keys_.high[c] = std::numeric_limits<int64_t>::min();
+  keys_.numbers[c] = 0;
+}
+
 void TraceScanner::handOnRun() {
-  for (size_t c = 0; c < channels_; ++c)
+  for (size_t c = 0; c < channels_; ++c) {
+    foldKeys(c);
     traces_.channels[c].addRows(runRows_, numbers_[c], low_[c], high_[c]);
+  }
   startRun();
 }
 
@@ -217,7 +234,8 @@ void TraceScanner::feed(const char* data, size_t size) {
       // byte follows each end) and are read where they lie.
       const char* lines = afterLastLineEnd(p, end, kOverRead);
       if (lines > p) {
-        if (holdsLeadBytes(p, lines))
+        // Rows read whole look for a character cut short themselves.
+        if (!wholeRows_ && holdsLeadBytes(p, lines))
           traceDecodedLines(p, lines);
         else
           traceLines(p, lines);
@@ -253,7 +271,7 @@ void TraceScanner::traceDecodedLines(const char* begin, const char* end) {
     const char* lineEnd = findLineEnd(line, end);
     const char* next = lineEnd + (*lineEnd == kCarriageReturn && lineEnd[1] == kLineFeed ? 2 : 1);
     if (decodedLineEnd(line, lineEnd) == lineEnd) {
-      traceLines(line, next);
+      traceFields(line, next);
     } else {  // cut short: kept, where it is cut
       const size_t length = static_cast<size_t>(lineEnd - line);
       if (carry_.size() < length + 1 + kOverRead) carry_.resize(length + 1 + kOverRead);
@@ -274,6 +292,29 @@ void TraceScanner::finish() {
 }
 
 void TraceScanner::traceLines(const char* begin, const char* end) {
+  if (!wholeRows_) {
+    traceFields(begin, end);
+    return;
+  }
+  for (const char* row = begin; row < end;) {
+    // As many rows read whole as the run has room for, or up to one of another form.
+    const char* next = end;
+    const size_t read = traceShortRows(row, end, channels_, keys_, runRoom_ - runRows_, &next);
+    rows_ += read;
+    runRows_ += read;
+    if (runRows_ == runRoom_) handOnRun();
+    row = next;
+    if (row == end || read > 0) continue;
+    // A row of another form: field by field, as the reader decodes it.
+    const char* lineEnd = findLineEnd(row, end);
+    next = lineEnd + 1;
+    if (*lineEnd == kCarriageReturn && next < end && *next == kLineFeed) ++next;
+    traceDecodedLines(row, next);
+    row = next;
+  }
+}
+
+void TraceScanner::traceFields(const char* begin, const char* end) {
   assert(begin < end && isLineEnd(end[-1]));
   size_t field = 0;  // of the current row: 0 is the time, n channel n
   const char* fieldStart = begin;

@@ -5,7 +5,9 @@
 // every ASCII byte in its place among the others, and a field holding any other byte is no
 // number either way. The one exception, a character that a line's end cuts short (dropped by
 // the reader with the bytes it took in), is looked for only where a byte that may begin one
-// (C0-FF) occurs. The usual field (a short plain decimal) is read eight bytes at a time.
+// (C0-FF) occurs. The usual row (short, of plain decimals) is read whole with vector
+// instructions where the processor has them (short_rows.h); any other row field by field, the
+// usual field (a short plain decimal) eight bytes at a time.
 #pragma once
 
 #include <cstddef>
@@ -13,14 +15,16 @@
 #include <vector>
 
 #include "log_traces.h"
+#include "short_rows.h"
 
 namespace quorvel {
 
 class TraceScanner {
  public:
   // Traces rows into traces, whose channels must already be made (startTraces); traces must
-  // outlive the scanner, and nothing else may add to them until finish().
-  explicit TraceScanner(LogTraces& traces);
+  // outlive the scanner, and nothing else may add to them until finish(). wholeRows false
+  // reads every row field by field (tests hold the two ways against each other).
+  explicit TraceScanner(LogTraces& traces, bool wholeRows = true);
   TraceScanner(const TraceScanner&) = delete;
   TraceScanner& operator=(const TraceScanner&) = delete;
 
@@ -36,8 +40,13 @@ class TraceScanner {
 
  private:
   // Traces the complete lines of [begin, end), which ends right after a line end and is
-  // followed by at least kOverRead readable bytes; every line in it is a row.
+  // followed by at least kOverRead readable bytes; every line in it is a row. Read whole
+  // where they can be (each looks for a character cut short by its end itself), else as
+  // traceDecodedLines reads them; without wholeRows_, as traceFields does (the caller has
+  // looked for such characters).
   void traceLines(const char* begin, const char* end);
+  // The same, field by field, the lines' bytes as they stand.
+  void traceFields(const char* begin, const char* end);
   // The same for lines that may hold a character cut short by their end: each is traced as
   // the reader decodes it.
   void traceDecodedLines(const char* begin, const char* end);
@@ -53,10 +62,13 @@ class TraceScanner {
   // A number in channel c's field of the current row (equal numbers keep the first, as
   // ChannelTrace does).
   void takeNumber(size_t c, double value) {
+    foldKeys(c);  // the numbers of the rows read whole came first
     low_[c] = value < low_[c] ? value : low_[c];
     high_[c] = value > high_[c] ? value : high_[c];
     ++numbers_[c];
   }
+  // Takes channel c's numbers of the rows read whole into the run, after those taken before.
+  void foldKeys(size_t c);
   // Reads channel c's field [begin, end), which has kOverRead readable bytes after begin.
   void takeField(size_t c, const char* begin, const char* end);
 
@@ -65,6 +77,9 @@ class TraceScanner {
 
   LogTraces& traces_;
   const size_t channels_;
+  const bool wholeRows_;  // rows read whole (traceShortRow) where they can be
+  // The numbers of the run's rows read whole since each channel's last fold.
+  ShortRowKeys keys_;
   uint64_t rows_ = 0;
   // The run: rows since the last hand-on, and each channel's numbers in them.
   size_t runRows_ = 0;

@@ -48,6 +48,28 @@ std::string cutCharacters(size_t count) {
 }
 
 const char kHeader[] = "\"Time\",\"AFR\",\"RPM\",\"MAP\",\"EGT\"\n";
+const char kNineChannels[] = "\"Time\",\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\",\"H\",\"I\"\n";
+
+// Rows of nine channels at the edges of a row read whole: each row with its time padded so
+// that its line end falls on every place around the 64th byte, numbers with the most digits
+// a whole row takes and one more, negative zeros, and fields past the channels.
+std::string wholeRowEdges() {
+  const std::vector<std::string> fields = {
+      "1,2,3,4,5,6,7,8,9",
+      "1234567,-1234567,.12345678,-.12345678,1234567.12345678,-0.5,5.,-7.,0",
+      "12345678,1.123456789,-12345678,0,1,2,3,4,5",
+      "-0,0,-0.0,-.0,0.0,-0.00,-0,0,-0",
+      "0,-0,0,0,-0,0,0,0,-0",
+      "1,2,3,4,5,6,7,8,9,x y,\xC3,1..2",
+      "1.5,,-,.,-.,,1,,2",
+      "1.2.3,1-2,--1,+1,1e3, 1,1 ,0x1,9",
+  };
+  std::string rows;
+  for (size_t pad = 0; pad <= 66; pad += 1)
+    for (const std::string& f : fields)
+      rows += std::string(pad, '9') + "," + f + (pad % 2 ? "\r\n" : "\n");
+  return rows;
+}
 
 // Logs of every shape the traces must read alike: line ends of every kind, lines cut inside a
 // CR LF, empty lines, the last line (never a row), short and missing fields, bytes that are
@@ -78,11 +100,13 @@ std::vector<std::pair<const char*, std::string>> traceTestLogs() {
                 "-00.10,7\nx\n"},
       {"more rows than buckets", header + manyRows(5000, "\n", 4999)},
       {"more rows than buckets, CR LF, a spike first", header + manyRows(3001, "\r\n", 0)},
+      {"nine channels at the edges of a whole row", kNineChannels + wholeRowEdges() + "x\n"},
   };
 }
 
 // The scanner gives every log the same traces and row count as the reader's rows given to
-// traceRow one by one, however the bytes are cut into pieces.
+// traceRow one by one, however the bytes are cut into pieces, with rows read whole where the
+// processor can and field by field.
 TEST(TraceScanner, GivesTheReadersTracesHoweverTheLogIsCut) {
   const auto logs = traceTestLogs();
   const std::vector<std::vector<size_t>> cuts = {{0},  {1},  {2},   {3},   {7},   {63, 1},
@@ -92,14 +116,17 @@ TEST(TraceScanner, GivesTheReadersTracesHoweverTheLogIsCut) {
       size_t expectedRows = 0;
       const LogTraces expected = tracesByReader(log, buckets, &expectedRows);
       for (const std::vector<size_t>& cut : cuts) {
-        SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", pieces of " +
-                     std::to_string(cut[0]));
-        size_t rows = 0;
-        const LogTraces scanned = tracesByScanner(log, buckets, cut, &rows);
-        EXPECT_EQ(rows, expectedRows);
-        ASSERT_EQ(scanned.channels.size(), expected.channels.size());
-        for (size_t c = 0; c < expected.channels.size(); ++c)
-          EXPECT_TRUE(sameTrace(scanned.channels[c], expected.channels[c])) << "channel " << c + 1;
+        for (bool wholeRows : {true, false}) {
+          SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", pieces of " +
+                       std::to_string(cut[0]) + (wholeRows ? ", whole rows" : ", field by field"));
+          size_t rows = 0;
+          const LogTraces scanned = tracesByScanner(log, buckets, cut, &rows, wholeRows);
+          EXPECT_EQ(rows, expectedRows);
+          ASSERT_EQ(scanned.channels.size(), expected.channels.size());
+          for (size_t c = 0; c < expected.channels.size(); ++c)
+            EXPECT_TRUE(sameTrace(scanned.channels[c], expected.channels[c]))
+                << "channel " << c + 1;
+        }
       }
     }
   }

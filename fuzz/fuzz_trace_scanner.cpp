@@ -1,7 +1,8 @@
 // The trace scanner against the reader's rows handed to traceRow one by one (the model in
 // tests/trace_model.h): the same traces and row count for any bytes, cut anywhere. The first
-// byte chooses the buckets (low bits) and whether a header line is put before the rest (bit
-// 7), the second the size of the pieces the bytes are fed in (0: all at once).
+// byte chooses the buckets (low bits), whether rows are read field by field rather than whole
+// where they can be (bit 6) and whether a header line is put before the rest (bit 7), the
+// second the size of the pieces the bytes are fed in (0: all at once).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t expectedRows = 0;
   size_t rows = 0;
   const quorvel::LogTraces expected = quorvel::testing::tracesByReader(log, buckets, &expectedRows);
-  const quorvel::LogTraces scanned = quorvel::testing::tracesByScanner(log, buckets, pieces, &rows);
+  const bool wholeRows = (data[0] & 0x40) == 0;
+  const quorvel::LogTraces scanned =
+      quorvel::testing::tracesByScanner(log, buckets, pieces, &rows, wholeRows);
   if (rows != expectedRows || scanned.channels.size() != expected.channels.size()) std::abort();
   for (size_t c = 0; c < expected.channels.size(); ++c)
     if (!quorvel::testing::sameTrace(scanned.channels[c], expected.channels[c])) std::abort();

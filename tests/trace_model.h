@@ -116,9 +116,11 @@ inline LogTraces tracesByReader(std::string_view log, size_t buckets, size_t* ro
 
 // The same log's traces as the scanner reads them, fed in pieces of the sizes given in turn
 // (the last size repeated; 0 for all at once), each piece a copy of its own so that nothing
-// past it can be read. *rows: the rows it counted.
+// past it can be read; rows read whole where they can be, or field by field (wholeRows
+// false). *rows: the rows it counted.
 inline LogTraces tracesByScanner(std::string_view log, size_t buckets,
-                                 const std::vector<size_t>& pieces, size_t* rows) {
+                                 const std::vector<size_t>& pieces, size_t* rows,
+                                 bool wholeRows = true) {
   LogData data;
   LogReader reader(data);
   LogTraces traces(buckets);
@@ -134,7 +136,7 @@ inline LogTraces tracesByScanner(std::string_view log, size_t buckets,
       used = reader.feedToHeader(piece.data(), piece.size());
       if (data.headerFound) {
         startTraces(traces, data.fieldCount);
-        scanner.emplace(traces);
+        scanner.emplace(traces, wholeRows);
       }
     }
     if (scanner) scanner->feed(piece.data() + used, piece.size() - used);
