@@ -15,9 +15,10 @@ namespace quorvel {
 
 namespace {
 
-// Counting the rows before the part costs about a sixth of tracing them: where the cut falls
-// at this share of the rows, both threads end at about the same time.
-constexpr uint64_t kCutShareInThousandths = 545;
+// Counting the rows before the part (its reading included) costs about a fifth of tracing
+// them: where the cut falls at this share of the rows, both threads end at about the same
+// time (measured on the window's benchmark log).
+constexpr uint64_t kCutShareInThousandths = 560;
 constexpr size_t kCutWindow = 64 << 10;
 
 bool lineEnd(char c) { return c == kCarriageReturn || c == kLineFeed || c == '\0'; }
