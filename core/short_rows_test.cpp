@@ -89,11 +89,12 @@ TEST(ShortRows, ReadsTheUsualRowsAndLeavesOthers) {
       ASSERT_EQ(read, c.read ? 1u : 0u);
       EXPECT_EQ(next, c.read ? end : begin);
       for (size_t n = 0; n < 9; ++n) {
-        const std::optional<int64_t> key = n < c.keys.size() ? c.keys[n] : std::nullopt;
-        EXPECT_EQ(keys.numbers[n], key ? 1u : 0u) << "channel " << n + 1;
-        if (key) {
-          EXPECT_EQ(keys.low[n], *key) << "channel " << n + 1;
-          EXPECT_EQ(keys.high[n], *key) << "channel " << n + 1;
+        const bool number = n < c.keys.size() && c.keys[n].has_value();
+        EXPECT_EQ(keys.numbers[n], number ? 1u : 0u) << "channel " << n + 1;
+        if (number) {
+          const int64_t key = c.keys[n].value_or(0);
+          EXPECT_EQ(keys.low[n], key) << "channel " << n + 1;
+          EXPECT_EQ(keys.high[n], key) << "channel " << n + 1;
         }
       }
     }

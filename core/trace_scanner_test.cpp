@@ -259,8 +259,9 @@ TEST(TracedReading, TwoThreadsGiveOneThreadsTraces) {
   }
 }
 
-// A read that fails on either thread, a stop, and a log cut short while it is read end the
-// reading with their reason, every thread joined; a cut-short log is told as changed.
+// A read that fails on either thread, a stop, and a log cut short while it is read (where
+// another program can: not on Windows, which holds the log unshared) end the reading with
+// their reason, every thread joined; a cut-short log is told as changed.
 TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
   quorvel::testing::TempDir dir;
   const std::string path = dir.file("log.csv");
@@ -277,6 +278,7 @@ TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
     EXPECT_FALSE(failed.read);
     EXPECT_EQ(failed.err, "input/output error");
   }
+#ifndef _WIN32  // POSIX only: another program cannot write a log that Windows holds unshared
   for (int cutAt = 2; cutAt <= 40; cutAt += 5) {
     SCOPED_TRACE("cut short before read " + std::to_string(cutAt));
     quorvel::testing::writeFile(path, log);
@@ -292,6 +294,7 @@ TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
     EXPECT_TRUE(cut.survey.changed) << cut.err;
     EXPECT_EQ(cut.err, kLogChanged);
   }
+#endif
   quorvel::testing::writeFile(path, log);
   std::atomic<bool> stop{false};
   FaultSeams seams;
