@@ -25,7 +25,7 @@ struct alignas(64) ShortRowKeys {
 // number the field's text writes, as ChannelTrace::fieldNumber reads it.
 constexpr double kShortRowKeyScale = 1e8;
 
-// Whether traceShortRow can read rows on this processor (false: it never reads one).
+// Whether traceShortRows can read rows on this processor (false: it never reads one).
 bool shortRowsRead();
 
 // Reads the rows of [begin, end) one after another while they are of the usual form, until
