@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "line_ends.h"
+
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
 #define QUORVEL_SHORT_ROWS 1
 #include <immintrin.h>
@@ -235,7 +237,7 @@ QUORVEL_VECTOR_ROWS size_t vectorRows(const char* begin, const char* end, size_t
         return rows;
       }
       ++rows;
-      row = at + (*at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1);
+      row = afterLineEnd(at, end);
     }
   }
   *next = row;

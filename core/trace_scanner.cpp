@@ -20,8 +20,6 @@ namespace {
 constexpr double kNoLow = std::numeric_limits<double>::infinity();
 constexpr double kNoHigh = -std::numeric_limits<double>::infinity();
 
-bool isLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
-
 // The first line end in [p, end), or end.
 const char* findLineEnd(const char* p, const char* end) {
   while (p < end && !isLineEnd(*p)) ++p;
@@ -34,7 +32,7 @@ const char* afterLastLineEnd(const char* p, const char* end, size_t reserve) {
   if (end - p < static_cast<ptrdiff_t>(reserve) + 2) return p;
   for (const char* q = end - reserve - 2; q >= p; --q) {
     if (!isLineEnd(*q)) continue;
-    return q + (*q == '\r' && q[1] == '\n' ? 2 : 1);
+    return afterLineEnd(q, end);
   }
   return p;
 }
@@ -269,7 +267,7 @@ void TraceScanner::traceCarried() {
 void TraceScanner::traceDecodedLines(const char* begin, const char* end) {
   for (const char* line = begin; line < end;) {
     const char* lineEnd = findLineEnd(line, end);
-    const char* next = lineEnd + (*lineEnd == kCarriageReturn && lineEnd[1] == kLineFeed ? 2 : 1);
+    const char* next = afterLineEnd(lineEnd, end);
     if (decodedLineEnd(line, lineEnd) == lineEnd) {
       traceFields(line, next);
     } else {  // cut short: kept, where it is cut
@@ -306,9 +304,7 @@ void TraceScanner::traceLines(const char* begin, const char* end) {
     row = next;
     if (row == end || read > 0) continue;
     // A row of another form: field by field, as the reader decodes it.
-    const char* lineEnd = findLineEnd(row, end);
-    next = lineEnd + 1;
-    if (*lineEnd == kCarriageReturn && next < end && *next == kLineFeed) ++next;
+    next = afterLineEnd(findLineEnd(row, end), end);
     traceDecodedLines(row, next);
     row = next;
   }

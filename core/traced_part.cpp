@@ -21,8 +21,6 @@ namespace {
 constexpr uint64_t kCutShareInThousandths = 560;
 constexpr size_t kCutWindow = 64 << 10;
 
-bool lineEnd(char c) { return c == kCarriageReturn || c == kLineFeed || c == '\0'; }
-
 }  // namespace
 
 uint64_t traceCut(InputFile& file, uint64_t rowsStart, uint64_t size, const LogTraces& traces,
@@ -34,10 +32,9 @@ uint64_t traceCut(InputFile& file, uint64_t rowsStart, uint64_t size, const LogT
   if (!readLogBlock(file, from, window.data(), window.size(), &got, seams, nullptr)) return 0;
   // The first line end whose CR LF, if it is one, and a further byte are within the window.
   for (size_t i = 0; i + 2 < got; ++i) {
-    if (!lineEnd(window[i])) continue;
-    const bool pair = window[i] == static_cast<char>(kCarriageReturn) &&
-                      window[i + 1] == static_cast<char>(kLineFeed);
-    return from + i + (pair ? 2 : 1);
+    if (!isLineEnd(window[i])) continue;
+    return from +
+           static_cast<uint64_t>(afterLineEnd(&window[i], window.data() + got) - window.data());
   }
   return 0;
 }
