@@ -109,11 +109,11 @@ QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayo
       _mm512_srli_epi64(eights, 32));
 }
 
-[[gnu::always_inline]] QUORVEL_VECTOR_ROWS inline bool vectorRow(const char* p, unsigned length,
+[[gnu::always_inline]] QUORVEL_VECTOR_ROWS inline bool vectorRow(__m512i bytes, unsigned length,
                                                                  size_t channels,
                                                                  ShortRowKeys& keys) {
   RowFields row;
-  row.v = _mm512_loadu_si512(p);
+  row.v = bytes;
   const __m512i v = row.v;
   const uint64_t line = (uint64_t{1} << length) - 1;
   // A character that the line end cuts short (a byte C0-FF among the last three) is dropped
@@ -192,12 +192,11 @@ QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayo
   ninth = _mm512_mask_sub_epi64(ninth, negative9, zero, ninth);
   const auto numbers8 = static_cast<__mmask8>(numbers);
   const auto numbers9 = static_cast<__mmask8>((numbers >> 8) & 1);
-  // A negative zero: its sign is no key's.
-  if ((negative8 & numbers8) != 0 || (negative9 & numbers9) != 0) {
-    if ((_mm512_mask_cmpeq_epi64_mask(numbers8 & negative8, keys8, zero) |
-         _mm512_mask_cmpeq_epi64_mask(numbers9 & negative9, ninth, zero)) != 0)
-      return false;
-  }
+  // A negative zero: its sign is no key's. (Checked on every row: whether a row holds a
+  // negative number is no branch the processor can foretell.)
+  if ((_mm512_mask_cmpeq_epi64_mask(numbers8 & negative8, keys8, zero) |
+       _mm512_mask_cmpeq_epi64_mask(numbers9 & negative9, ninth, zero)) != 0)
+    return false;
 
   const __m512i minusOne = _mm512_set1_epi64(-1);
   __m512i* low = reinterpret_cast<__m512i*>(keys.low);
@@ -216,29 +215,23 @@ QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayo
 
 QUORVEL_VECTOR_ROWS size_t vectorRows(const char* begin, const char* end, size_t channels,
                                       ShortRowKeys& keys, size_t most, const char** next) {
-  // The line ends found 64 bytes at a time, apart from the rows: no row waits for the one
-  // before it to be read.
+  // Row by row: a row shorter than 64 bytes ends within the 64 bytes read at its start, so
+  // one read finds its end and holds its fields, and the loop's one branch is the row's.
   const __m512i cr = _mm512_set1_epi8('\r');
   const __m512i lf = _mm512_set1_epi8('\n');
   size_t rows = 0;
   const char* row = begin;
-  for (const char* chunk = begin; chunk < end && rows < most; chunk += 64) {
-    const __m512i bytes = _mm512_loadu_si512(chunk);
-    uint64_t ends = _mm512_cmpeq_epi8_mask(bytes, cr) | _mm512_cmpeq_epi8_mask(bytes, lf) |
-                    _mm512_testn_epi8_mask(bytes, bytes);
-    const auto left = static_cast<size_t>(end - chunk);
-    if (left < 64) ends &= (uint64_t{1} << left) - 1;
-    for (; ends != 0; ends &= ends - 1) {
-      const char* const at = chunk + _tzcnt_u64(ends);
-      if (at < row) continue;  // the LF of a CR LF, taken with the CR
-      if (rows == most || at - row >= 64 ||
-          !vectorRow(row, static_cast<unsigned>(at - row), channels, keys)) {
-        *next = row;
-        return rows;
-      }
-      ++rows;
-      row = afterLineEnd(at, end);
-    }
+  while (row < end && rows < most) {
+    const __m512i bytes = _mm512_loadu_si512(row);
+    const uint64_t ends = _mm512_cmpeq_epi8_mask(bytes, cr) | _mm512_cmpeq_epi8_mask(bytes, lf) |
+                          _mm512_testn_epi8_mask(bytes, bytes);
+    // No line end in the 64 bytes: a long row. [begin, end) ends right after a line end, so
+    // the first one found lies before end.
+    if (ends == 0) break;
+    const auto length = static_cast<unsigned>(_tzcnt_u64(ends));
+    if (!vectorRow(bytes, length, channels, keys)) break;
+    ++rows;
+    row = afterLineEnd(row + length, end);
   }
   *next = row;
   return rows;
