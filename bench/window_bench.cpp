@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "bench_files.h"
@@ -23,6 +24,13 @@
 namespace {
 
 double milliseconds(QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+
+// The processor time this thread has used, in milliseconds.
+double threadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Presses "Convert" and lets the window's loop run until the conversion has ended.
 void convertInWindow(quorvel::SettingsWindow& window) {
@@ -61,7 +69,7 @@ int main(int argc, char** argv) {
   const std::string& log = files.log();
   quorvel::SilentQtUserInterface dialogs;
   constexpr int kRuns = 6;  // even: each order three times
-  double read = 0, appear = 0, traced = 0, plainExport = 0, windowExport = 0;
+  double read = 0, appear = 0, traced = 0, busy = 0, plainExport = 0, windowExport = 0;
   for (int run = 0; run < kRuns; ++run) {
     // The exports of the run before written back first: their write-back would otherwise
     // take a core from the readings timed next, more from the later ones.
@@ -83,11 +91,13 @@ int main(int argc, char** argv) {
     window.build();
     QCoreApplication::processEvents();  // the first paint
     appear += milliseconds(timer);
+    const double busyBefore = threadMilliseconds();
     window.startReading();
     // Waiting as the window's own loop waits (the overload with a time limit never waits: it
     // would spin, taking a core from the reading).
     while (window.reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     traced += milliseconds(timer);
+    busy += threadMilliseconds() - busyBefore;
 
     // In turns, which goes first: the second replaces the export the first has just written,
     // and pays for some of its write-back.
@@ -117,6 +127,8 @@ int main(int argc, char** argv) {
   std::printf("window appears    %8.1f ms\n", appear / kRuns);
   std::printf("traces read       %8.1f ms  (%.2f x the converter's first reading)\n",
               traced / kRuns, traced / read);
+  // Time the window's thread takes from the reading's two threads on a machine of two cores.
+  std::printf("window's thread busy while reading %.1f ms\n", busy / kRuns);
   std::printf("convert, no window %8.1f ms\n", plainExport / kRuns);
   std::printf("Convert in window %8.1f ms  (%.2f x)\n", windowExport / kRuns,
               windowExport / plainExport);

@@ -1,11 +1,14 @@
 #include "log_reading.h"
 
+#include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <utility>
 
 #include "channel_table.h"
+#include "progress_indicator.h"
 #include "threads.h"
 
 namespace quorvel {
@@ -27,10 +30,19 @@ bool LogReading::start(const std::string& logPath, size_t buckets, std::string* 
   auto read = [this, path = std::move(path), buckets] {
     LogFound found;
     uint64_t told = 0;  // thousandths of the log told so far
+    auto toldAt = std::chrono::steady_clock::now();
     auto progress = [&](uint64_t bytesRead, uint64_t size) {
       const uint64_t thousandths = size > 0 ? bytesRead * 1000 / size : 0;
       if (thousandths <= told) return;
+      // Told as often as the bar is painted, not more: each word wakes the window's thread,
+      // which would take time from the reading on a machine of two cores.
+      const auto now = std::chrono::steady_clock::now();
+      const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - toldAt);
+      if (!paintProgressNow(since.count(),
+                            static_cast<int32_t>(std::min<uint64_t>(thousandths, 1000)), 1000))
+        return;
       told = thousandths;
+      toldAt = now;
       mailbox_.post([&](ReadingNews& news) {
         news.progressed = true;
         news.bytesRead = bytesRead;

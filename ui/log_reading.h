@@ -36,8 +36,8 @@ struct ReadingNews {
 class LogReading {
  public:
   // wake is called on the worker's thread whenever news waits that the window has not yet been
-  // asked to take (the reading's progress, at most every thousandth of the log, and its end);
-  // it must not wait.
+  // asked to take (the reading's progress, at most every thousandth of the log and as often as
+  // a window paints it, paintProgressNow; and its end); it must not wait.
   explicit LogReading(std::function<void()> wake) : mailbox_(std::move(wake)) {}
   // Stops a reading in progress and joins its worker.
   ~LogReading();
