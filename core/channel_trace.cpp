@@ -9,9 +9,9 @@ namespace quorvel {
 namespace {
 
 TraceBucket merged(const TraceBucket& a, const TraceBucket& b) {
-  if (!a.hasNumbers) return b;
-  if (!b.hasNumbers) return a;
-  return {std::min(a.low, b.low), std::max(a.high, b.high), true};
+  if (!a.hasNumbers()) return b;
+  if (!b.hasNumbers()) return a;
+  return {std::min(a.low, b.low), std::max(a.high, b.high), a.numbers + b.numbers};
 }
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -55,47 +55,6 @@ ChannelTrace::ChannelTrace(size_t mostBuckets)
   buckets_.reserve(mostBuckets_);
 }
 
-ChannelTrace::ChannelTrace(size_t mostBuckets, uint64_t rowsBefore) : ChannelTrace(mostBuckets) {
-  rowsBefore_ = rowsBefore;
-  if (rowsBefore == 0) return;
-  // As many empty buckets as the earlier rows fill, at the width they come to.
-  while ((rowsBefore + rowsPerBucket_ - 1) / rowsPerBucket_ > mostBuckets_) rowsPerBucket_ *= 2;
-  const auto filled = static_cast<size_t>((rowsBefore + rowsPerBucket_ - 1) / rowsPerBucket_);
-  buckets_.assign(filled, TraceBucket());  // within the capacity reserved
-  rowsInLast_ = static_cast<size_t>(rowsBefore - (filled - 1) * rowsPerBucket_);
-}
-
-void ChannelTrace::append(const ChannelTrace& later) {
-  assert(later.mostBuckets_ == mostBuckets_ && later.rowsBefore_ == rowsBefore_ + rows_);
-  if (later.rows_ == 0) return;
-  // This trace's buckets gathered to later's width (later has seen more rows: it is as wide
-  // or wider), in place; then later's, bucket by bucket, the earlier rows first.
-  assert(later.rowsPerBucket_ % rowsPerBucket_ == 0);
-  const size_t gathered = later.rowsPerBucket_ / rowsPerBucket_;
-  size_t kept = 0;
-  for (size_t i = 0; i < buckets_.size(); ++i) {
-    const size_t j = i / gathered;
-    buckets_[j] = i % gathered == 0 ? buckets_[i] : merged(buckets_[j], buckets_[i]);
-    kept = j + 1;
-  }
-  buckets_.resize(kept);
-  assert(kept <= later.buckets_.size());
-  for (size_t j = 0; j < later.buckets_.size(); ++j) {
-    if (j < kept)
-      buckets_[j] = merged(buckets_[j], later.buckets_[j]);
-    else
-      buckets_.push_back(later.buckets_[j]);  // within the capacity reserved
-  }
-  rowsPerBucket_ = later.rowsPerBucket_;
-  rowsInLast_ = later.rowsInLast_;
-  if (later.numbers_ > 0) {
-    lowest_ = numbers_ == 0 || later.lowest_ < lowest_ ? later.lowest_ : lowest_;
-    highest_ = numbers_ == 0 || later.highest_ > highest_ ? later.highest_ : highest_;
-    numbers_ += later.numbers_;
-  }
-  rows_ += later.rows_;
-}
-
 TraceBucket& ChannelTrace::startBucket() {
   if (buckets_.size() == mostBuckets_) {
     // Every bucket is full: pairs become one, each covering twice the rows. An even number of
@@ -127,9 +86,10 @@ void ChannelTrace::addRows(size_t rows, size_t numbers, double low, double high)
     highest_ = high > highest_ ? high : highest_;
   }
   numbers_ += numbers;
-  if (!bucket.hasNumbers) {
-    bucket = {low, high, true};
+  if (!bucket.hasNumbers()) {
+    bucket = {low, high, numbers};
   } else {
+    bucket.numbers += numbers;
     bucket.low = low < bucket.low ? low : bucket.low;
     bucket.high = high > bucket.high ? high : bucket.high;
   }

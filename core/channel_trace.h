@@ -13,12 +13,13 @@
 
 namespace quorvel {
 
-// What a run of rows holds: the least and the greatest of its numbers (both 0 while it holds
-// none).
+// What a run of rows holds: how many of its rows held a number, the least and the greatest of
+// them (both 0 while it holds none).
 struct TraceBucket {
   double low = 0;
   double high = 0;
-  bool hasNumbers = false;
+  uint64_t numbers = 0;
+  bool hasNumbers() const { return numbers > 0; }
 };
 
 class ChannelTrace {
@@ -26,17 +27,6 @@ class ChannelTrace {
   // At most mostBuckets buckets (rounded down to an even number, at least 2). The buckets'
   // memory is taken here, once; add never allocates.
   explicit ChannelTrace(size_t mostBuckets);
-  // A trace of the rows that follow rowsBefore rows traced elsewhere (a log read in parts):
-  // its buckets lie as one trace of all the rows would have them, those of the earlier rows
-  // empty, so that append can join the two. rows() counts only the rows added here.
-  ChannelTrace(size_t mostBuckets, uint64_t rowsBefore);
-
-  // Joins the trace of the rows that follow this one's: later was made with as many buckets
-  // and rowsBefore equal to this trace's rowsBefore and rows together. This trace becomes the
-  // trace of all the rows, the same as if later's rows had been added here one by one.
-  // Allocates nothing.
-  void append(const ChannelTrace& later);
-
   // The channel's field of the next data row: a number (fieldNumber) is drawn, any other text
   // (a missing field included) is counted as a row without one.
   void add(std::string_view field) {
@@ -55,8 +45,8 @@ class ChannelTrace {
       highest_ = value > highest_ ? value : highest_;
     }
     ++numbers_;
-    if (!bucket.hasNumbers) {
-      bucket = {value, value, true};
+    if (bucket.numbers++ == 0) {
+      bucket.low = bucket.high = value;
     } else {
       bucket.low = value < bucket.low ? value : bucket.low;
       bucket.high = value > bucket.high ? value : bucket.high;
@@ -106,7 +96,6 @@ class ChannelTrace {
   TraceBucket& startBucket();
 
   const size_t mostBuckets_;
-  uint64_t rowsBefore_ = 0;
   std::vector<TraceBucket> buckets_;
   size_t rowsPerBucket_ = 1;
   size_t rowsInLast_ = 0;  // rows in the last bucket so far

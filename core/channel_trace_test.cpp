@@ -63,7 +63,7 @@ TEST(ChannelTrace, TheEnvelopeIsTheDirectOneForEveryShape) {
     ASSERT_EQ(trace.buckets().size(), direct.buckets.size());
     for (size_t i = 0; i < direct.buckets.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(trace.buckets()[i].hasNumbers, direct.buckets[i].hasNumbers);
+      EXPECT_EQ(trace.buckets()[i].numbers, direct.buckets[i].numbers);
       EXPECT_EQ(trace.buckets()[i].low, direct.buckets[i].low);
       EXPECT_EQ(trace.buckets()[i].high, direct.buckets[i].high);
     }
@@ -82,35 +82,6 @@ TEST(ChannelTrace, TheEnvelopeIsTheDirectOneForEveryShape) {
     EXPECT_EQ(trace.lowest(), lowest);
     EXPECT_EQ(trace.highest(), highest);
     EXPECT_EQ(trace.constant(), any && lowest == highest);
-  }
-}
-
-// A log read in two parts: the trace of the first part joined by that of the rest (made
-// knowing how many rows came before) is the trace of the whole, to the bit, wherever the log
-// is cut: at its ends, at bucket edges and between them, before and after merges.
-TEST(ChannelTrace, TracesOfPartsJoinIntoTheWholeOne) {
-  for (const Shape& c : shapes()) {
-    SCOPED_TRACE(c.shape);
-    const size_t n = c.values.size();
-    const ChannelTrace whole = traced(c.values, kBuckets);
-    std::vector<size_t> cuts;
-    for (size_t cut = 0; cut <= n; cut += n <= 200 ? 1 : 997) cuts.push_back(cut);
-    for (size_t cut : {kBuckets, kBuckets + 1, 2 * kBuckets, n / 2, n - 1, n})
-      if (cut <= n) cuts.push_back(cut);
-    for (size_t cut : cuts) {
-      SCOPED_TRACE(cut);
-      ChannelTrace first = traced(Values(c.values.begin(), c.values.begin() + cut), kBuckets);
-      ChannelTrace rest(kBuckets, cut);
-      for (size_t i = cut; i < n; ++i) {
-        if (c.values[i])
-          rest.addNumber(*c.values[i]);
-        else
-          rest.addOther();
-      }
-      EXPECT_EQ(rest.rows(), n - cut);
-      first.append(rest);
-      EXPECT_TRUE(quorvel::testing::sameTrace(first, whole));
-    }
   }
 }
 

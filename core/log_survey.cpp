@@ -111,6 +111,7 @@ bool traceLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams&
   std::optional<TraceScanner> scanner;
   TracedPart part;
   bool split = false;
+  uint64_t cut = 0;
   // With a part on the other thread this thread reads up to and including the part's first
   // byte: the line before it is known to be a row, the part's first line is dropped here.
   uint64_t readTo = std::numeric_limits<uint64_t>::max();
@@ -132,10 +133,10 @@ bool traceLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams&
         startTraces(traces, log.fieldCount);
         scanner.emplace(traces);
         const uint64_t rowsStart = at + used;
-        const uint64_t cut = traceCut(file, rowsStart, survey->file.size, traces, shared);
+        cut = traceCut(file, rowsStart, survey->file.size, traces, shared);
         // The cut must lie past this block, which this thread reads whole.
-        if (cut > at + got && part.start(file, rowsStart, cut, log.fieldCount, traces, readBlock,
-                                         shared, stop, nullptr)) {
+        if (cut > at + got &&
+            part.start(file, cut, log.fieldCount, traces, readBlock, shared, stop, nullptr)) {
           split = true;
           readTo = cut + 1;
         }
@@ -159,15 +160,28 @@ bool traceLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams&
       if (err) *err = kLogChanged;
       return false;
     }
-    if (!part.finish(err, &survey->changed)) return false;
-    // Rows counted otherwise than this thread read them: the bytes before the cut changed
-    // between the two readings.
-    if (part.rowsBefore() != survey->rows) {
-      survey->changed = true;
-      if (err) *err = kLogChanged;
+    if (!part.finish(err)) return false;
+    // The part's buckets that fall across two of the whole trace's are read again here.
+    auto bytes = [&](uint64_t from, uint64_t to, TraceScanner& again, std::string* why,
+                     bool* changed) {
+      for (uint64_t on = cut + from; on < cut + to;) {
+        if (stopped(stop, why)) return false;
+        size_t got = 0;
+        const auto want = static_cast<size_t>(std::min<uint64_t>(block.size(), cut + to - on));
+        if (!readLogBlock(file, on, block.data(), want, &got, shared, why)) return false;
+        if (got == 0) {
+          if (changed) *changed = true;
+          if (why) *why = kLogChanged;
+          return false;
+        }
+        again.feed(block.data(), got);
+        on += got;
+      }
+      return true;
+    };
+    if (!joinPart(traces, part.traces(), part.starts(), part.rows(), part.end() - cut, bytes, err,
+                  &survey->changed))
       return false;
-    }
-    appendTraces(traces, part.traces());
     survey->rows += static_cast<size_t>(part.rows());
     end = part.end();
   }

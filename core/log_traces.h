@@ -22,12 +22,7 @@ struct LogTraces {
   std::vector<ChannelTrace> channels;
 };
 
-// Makes one empty trace per channel of a header of fieldCount fields, for the rows that follow
-// rowsBefore rows traced elsewhere (ChannelTrace). Allocates.
-void startTraces(LogTraces& traces, int fieldCount, uint64_t rowsBefore = 0);
-
-// Joins each channel's trace of the rows that follow (ChannelTrace::append): later's channels
-// were started with rowsBefore the rows of traces. Allocates nothing.
-void appendTraces(LogTraces& traces, const LogTraces& later);
+// Makes one empty trace per channel of a header of fieldCount fields. Allocates.
+void startTraces(LogTraces& traces, int fieldCount);
 
 }  // namespace quorvel

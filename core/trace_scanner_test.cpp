@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fault_seams.h"
@@ -256,6 +257,68 @@ TEST(TracedReading, TwoThreadsGiveOneThreadsTraces) {
         }
       }
     }
+  }
+}
+
+// A log cut in two anywhere, the part after the cut traced against its own start and joined:
+// the traces and row count of one reading, to the bit, for every log, with rows read whole and
+// field by field. Only the part's buckets that fall across two of the whole trace's are read
+// again: a small share of a long part.
+TEST(TracedReading, JoinedPartsGiveOneReadingsTraces) {
+  using testing::splitCut;
+  using testing::tracesBySplitReading;
+  size_t joins = 0;
+  size_t rereads = 0;
+  for (const auto& [name, log] : traceTestLogs()) {
+    std::vector<size_t> cuts;
+    for (size_t near = 0; near < log.size(); near += std::max<size_t>(1, log.size() / 60)) {
+      const size_t cut = splitCut(log, near);
+      if (cut > 0 && (cuts.empty() || cut != cuts.back())) cuts.push_back(cut);
+    }
+    for (size_t buckets : {2, 4, 64}) {
+      size_t expectedRows = 0;
+      const LogTraces expected = tracesByReader(log, buckets, &expectedRows);
+      for (size_t cut : cuts) {
+        for (bool wholeRows : {true, false}) {
+          SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", cut at " +
+                       std::to_string(cut) + (wholeRows ? ", whole rows" : ", field by field"));
+          const auto reading = tracesBySplitReading(log, cut, buckets, 61, wholeRows);
+          ASSERT_TRUE(reading.joined) << reading.err;
+          EXPECT_EQ(reading.rows, expectedRows);
+          ASSERT_EQ(reading.traces.channels.size(), expected.channels.size());
+          for (size_t c = 0; c < expected.channels.size(); ++c)
+            EXPECT_TRUE(sameTrace(reading.traces.channels[c], expected.channels[c]))
+                << "channel " << c + 1;
+          ++joins;
+          rereads += reading.reread > 0;
+          // A long part (thousands of rows) cut near the middle: at most a tenth read again.
+          if (expectedRows >= 3000 && cut > log.size() / 3 && cut < log.size() * 2 / 3) {
+            EXPECT_LT(reading.reread, reading.partBytes / 10);
+          }
+        }
+      }
+    }
+  }
+  // The cases reach both ways of joining a bucket.
+  EXPECT_GT(rereads, 0u);
+  EXPECT_LT(rereads, joins);
+}
+
+// A bucket read again that is no longer what the part was traced from (a line end gone, the
+// log cut short) or cannot be read ends the join: told as a changed log, or with the read's
+// reason.
+TEST(TracedReading, AJoinReadingOtherBytesFails) {
+  const std::string log = std::string(kHeader) + manyRows(5000, "\n");
+  const size_t cut = testing::splitCut(log, log.size() / 2);
+  std::string merged = log;  // every line end of the part's latter half gone
+  for (size_t i = cut + (log.size() - cut) / 2; i < merged.size(); ++i)
+    if (merged[i] == '\n') merged[i] = ',';
+  const std::string shortened = log.substr(0, cut + (log.size() - cut) / 3);
+  for (const std::string* again : {&std::as_const(merged), &shortened}) {
+    const auto reading = testing::tracesBySplitReading(log, cut, 4, 0, true, *again);
+    EXPECT_FALSE(reading.joined);
+    EXPECT_TRUE(reading.changed);
+    EXPECT_EQ(reading.err, kLogChanged);
   }
 }
 

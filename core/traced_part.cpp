@@ -1,11 +1,11 @@
 #include "traced_part.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "failure_words.h"
 #include "input_file.h"
-#include "line_counter.h"
 #include "line_ends.h"
 #include "log_reader.h"
 #include "threads.h"
@@ -15,10 +15,9 @@ namespace quorvel {
 
 namespace {
 
-// Counting the rows before the part (its reading included) costs about a fifth of tracing
-// them: where the cut falls at this share of the rows, both threads end at about the same
-// time (measured on the window's benchmark log).
-constexpr uint64_t kCutShareInThousandths = 560;
+// The reading thread also finds the header and the start time and joins the part: the part
+// begins a little past half of the rows.
+constexpr uint64_t kCutShareInThousandths = 500;
 constexpr size_t kCutWindow = 64 << 10;
 
 }  // namespace
@@ -39,54 +38,71 @@ uint64_t traceCut(InputFile& file, uint64_t rowsStart, uint64_t size, const LogT
   return 0;
 }
 
+bool joinPart(LogTraces& traces, const LogTraces& part, const BucketStarts& starts,
+              uint64_t partRows, uint64_t partEnd, const PartBytes& bytes, std::string* err,
+              bool* changed) {
+  assert(part.channels.size() == traces.channels.size());
+  if (traces.channels.empty() || partRows == 0) return true;
+  const ChannelTrace& first = part.channels[0];
+  const uint64_t width = first.rowsPerBucket();
+  const size_t buckets = first.buckets().size();
+  for (size_t i = 0; i < buckets; ++i) {
+    const uint64_t rows = std::min<uint64_t>(width, partRows - i * width);
+    if (rows <= traces.channels[0].room()) {
+      // Within one of the whole trace's buckets: taken whole, as if row by row.
+      for (size_t c = 0; c < traces.channels.size(); ++c) {
+        const TraceBucket& bucket = part.channels[c].buckets()[i];
+        traces.channels[c].addRows(static_cast<size_t>(rows), bucket.numbers, bucket.low,
+                                   bucket.high);
+      }
+      continue;
+    }
+    // Across two: its rows read again, and the first byte after them, which tells that its
+    // last line is a row (past the part's last bucket the file ends: its last line is none).
+    const uint64_t from = starts.start(i, width);
+    const uint64_t to = i + 1 < buckets ? starts.start(i + 1, width) + 1 : partEnd;
+    TraceScanner scanner(traces);
+    if (!bytes(from, to, scanner, err, changed)) return false;
+    scanner.finish();
+    if (scanner.rows() != rows) {  // not the bytes the part was traced from
+      if (changed) *changed = true;
+      if (err) *err = kLogChanged;
+      return false;
+    }
+  }
+  return true;
+}
+
 TracedPart::~TracedPart() {
   if (!thread_.joinable()) return;
   abandon_.store(true, std::memory_order_relaxed);
   thread_.join();
 }
 
-bool TracedPart::start(InputFile& file, uint64_t rowsStart, uint64_t cut, int fieldCount,
-                       const LogTraces& like, size_t readBlock, const FaultSeams& seams,
-                       const std::atomic<bool>* stop, std::string* err) {
-  traces_ = LogTraces(like.buckets);
+bool TracedPart::start(InputFile& file, uint64_t cut, int fieldCount, const LogTraces& like,
+                       size_t readBlock, const FaultSeams& seams, const std::atomic<bool>* stop,
+                       std::string* err) {
+  const size_t buckets = like.buckets * kPartBucketsPerBucket;
   return startThread(
       &thread_,
-      [this, &file, rowsStart, cut, fieldCount, readBlock, &seams, stop] {
-        run(file, rowsStart, cut, fieldCount, readBlock, seams, stop);
+      [this, &file, cut, fieldCount, buckets, readBlock, &seams, stop] {
+        run(file, cut, fieldCount, buckets, readBlock, seams, stop);
       },
       seams, err);
 }
 
-void TracedPart::run(InputFile& file, uint64_t rowsStart, uint64_t cut, int fieldCount,
+void TracedPart::run(InputFile& file, uint64_t cut, int fieldCount, size_t buckets,
                      size_t readBlock, const FaultSeams& seams, const std::atomic<bool>* stop) {
   auto stopped = [&] {
     return abandon_.load(std::memory_order_relaxed) ||
            (stop && stop->load(std::memory_order_relaxed));
   };
   try {
+    traces_ = LogTraces(buckets);
+    startTraces(traces_, fieldCount);
+    starts_ = BucketStarts(buckets);
     std::string block(std::max<size_t>(readBlock, 1), '\0');
-    // The rows before the part: every line there is followed by a further byte (the part's
-    // first), so each line end is a row.
-    LineCounter counter;
-    for (uint64_t at = rowsStart; at < cut;) {
-      if (stopped()) {
-        err_ = kStopped;
-        return;
-      }
-      size_t got = 0;
-      const auto want = static_cast<size_t>(std::min<uint64_t>(block.size(), cut - at));
-      if (!readLogBlock(file, at, block.data(), want, &got, seams, &err_)) return;
-      if (got == 0) {  // the file is shorter than when the cut was chosen
-        changed_ = true;
-        err_ = kLogChanged;
-        return;
-      }
-      counter.feed(block.data(), got);
-      at += got;
-    }
-    rowsBefore_ = counter.ends();
-    startTraces(traces_, fieldCount, rowsBefore_);
-    TraceScanner scanner(traces_);
+    TraceScanner scanner(traces_, true, &starts_);
     uint64_t at = cut;
     for (;;) {
       if (stopped()) {
@@ -111,12 +127,9 @@ void TracedPart::run(InputFile& file, uint64_t rowsStart, uint64_t cut, int fiel
   }
 }
 
-bool TracedPart::finish(std::string* err, bool* changed) {
+bool TracedPart::finish(std::string* err) {
   if (thread_.joinable()) thread_.join();
-  if (!ok_) {
-    if (err) *err = err_;
-    if (changed) *changed = changed_;
-  }
+  if (!ok_ && err) *err = err_;
   return ok_;
 }
 

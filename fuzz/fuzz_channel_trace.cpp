@@ -1,9 +1,7 @@
 // The channel trace against its direct computation (tests/trace_model.h): the first byte
 // chooses the number of buckets, each later pair of bytes is a row (odd first byte: a row
 // without a number; else the second byte as a signed number, -128 a -0). Then the input's text, cut
-// at line ends, as fields: what fieldNumber takes for a number reads the same with strtod. And the
-// rows cut in two at a place the last byte chooses, each part traced on its own (the latter knowing
-// the rows before it) and joined: the same trace, bit for bit.
+// at line ends, as fields: what fieldNumber takes for a number reads the same with strtod.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,19 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!quorvel::testing::sameEnvelope(trace, direct)) std::abort();
   if (trace.rows() != values.size()) std::abort();
   if (trace.buckets().size() > even) std::abort();
-
-  const size_t cut = values.size() * data[size - 1] / 255;
-  quorvel::ChannelTrace first(mostBuckets);
-  quorvel::ChannelTrace later(mostBuckets, cut);
-  for (size_t i = 0; i < values.size(); ++i) {
-    quorvel::ChannelTrace& part = i < cut ? first : later;
-    if (values[i])
-      part.addNumber(*values[i]);
-    else
-      part.addOther();
-  }
-  first.append(later);
-  if (!quorvel::testing::sameTrace(first, trace)) std::abort();
 
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   for (size_t at = 0; at <= text.size();) {

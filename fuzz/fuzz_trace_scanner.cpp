@@ -2,7 +2,9 @@
 // tests/trace_model.h): the same traces and row count for any bytes, cut anywhere. The first
 // byte chooses the buckets (low bits), whether rows are read field by field rather than whole
 // where they can be (bit 6) and whether a header line is put before the rest (bit 7), the
-// second the size of the pieces the bytes are fed in (0: all at once).
+// second the size of the pieces the bytes are fed in (0: all at once). Then the same log cut in
+// two near a place the last byte chooses, the latter part traced against its own start and
+// joined: again the same traces and row count.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,5 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rows != expectedRows || scanned.channels.size() != expected.channels.size()) std::abort();
   for (size_t c = 0; c < expected.channels.size(); ++c)
     if (!quorvel::testing::sameTrace(scanned.channels[c], expected.channels[c])) std::abort();
+
+  const size_t cut = quorvel::testing::splitCut(log, log.size() * data[size - 1] / 255);
+  if (cut == 0) return 0;
+  const auto split = quorvel::testing::tracesBySplitReading(log, cut, buckets, data[1], wholeRows);
+  if (!split.joined || split.rows != expectedRows ||
+      split.traces.channels.size() != expected.channels.size())
+    std::abort();
+  for (size_t c = 0; c < expected.channels.size(); ++c)
+    if (!quorvel::testing::sameTrace(split.traces.channels[c], expected.channels[c])) std::abort();
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,10 +14,13 @@
 #include <vector>
 
 #include "channel_trace.h"
+#include "failure_words.h"
+#include "line_ends.h"
 #include "log_data.h"
 #include "log_reader.h"
 #include "log_traces.h"
 #include "trace_scanner.h"
+#include "traced_part.h"
 
 namespace quorvel::testing {
 
@@ -29,9 +33,9 @@ struct DirectTrace {
       TraceBucket bucket;
       for (size_t i = first; i < std::min(values.size(), first + width); ++i) {
         if (!values[i]) continue;
-        bucket.low = bucket.hasNumbers ? std::min(bucket.low, *values[i]) : *values[i];
-        bucket.high = bucket.hasNumbers ? std::max(bucket.high, *values[i]) : *values[i];
-        bucket.hasNumbers = true;
+        bucket.low = bucket.hasNumbers() ? std::min(bucket.low, *values[i]) : *values[i];
+        bucket.high = bucket.hasNumbers() ? std::max(bucket.high, *values[i]) : *values[i];
+        ++bucket.numbers;
       }
       buckets.push_back(bucket);
     }
@@ -59,7 +63,7 @@ inline bool sameEnvelope(const ChannelTrace& trace, const DirectTrace& direct) {
   for (size_t i = 0; i < direct.buckets.size(); ++i) {
     const TraceBucket& a = trace.buckets()[i];
     const TraceBucket& b = direct.buckets[i];
-    if (a.hasNumbers != b.hasNumbers || a.low != b.low || a.high != b.high) return false;
+    if (a.numbers != b.numbers || a.low != b.low || a.high != b.high) return false;
   }
   return true;
 }
@@ -77,7 +81,7 @@ inline bool sameTrace(const ChannelTrace& a, const ChannelTrace& b) {
   for (size_t i = 0; i < a.buckets().size(); ++i) {
     const TraceBucket& x = a.buckets()[i];
     const TraceBucket& y = b.buckets()[i];
-    if (x.hasNumbers != y.hasNumbers || !same(x.low, y.low) || !same(x.high, y.high)) return false;
+    if (x.numbers != y.numbers || !same(x.low, y.low) || !same(x.high, y.high)) return false;
   }
   return true;
 }
@@ -144,6 +148,86 @@ inline LogTraces tracesByScanner(std::string_view log, size_t buckets,
   if (scanner) scanner->finish();
   *rows = scanner ? scanner->rows() : 0;
   return traces;
+}
+
+// Feeds scanner the bytes [from, to) of log in pieces of piece bytes (0: all at once), each a
+// copy of its own so that nothing past it can be read.
+inline void feedPieces(std::string_view log, size_t from, size_t to, size_t piece,
+                       TraceScanner& scanner) {
+  for (size_t at = from; at < to;) {
+    const size_t size = piece == 0 ? to - at : std::min(piece, to - at);
+    const std::vector<char> bytes(log.begin() + at, log.begin() + at + size);
+    scanner.feed(bytes.data(), bytes.size());
+    at += size;
+  }
+}
+
+// Where a split reading of log would cut it near offset near (traceCut's rule): just past the
+// first line end at or after near that has a further byte after it. 0 where there is none, or
+// near is within the header.
+inline size_t splitCut(std::string_view log, size_t near) {
+  LogData data;
+  LogReader reader(data);
+  const size_t rowsStart = reader.feedToHeader(log.data(), log.size());
+  if (!data.headerFound || near < rowsStart) return 0;
+  for (size_t i = near; i + 2 < log.size(); ++i)
+    if (isLineEnd(log[i]))
+      return static_cast<size_t>(afterLineEnd(&log[i], log.data() + log.size()) - log.data());
+  return 0;
+}
+
+// What a split reading of log found (tracesBySplitReading).
+struct SplitReading {
+  bool joined = false;
+  std::string err;
+  bool changed = false;
+  LogTraces traces{0};
+  size_t rows = 0;    // of both parts
+  size_t reread = 0;  // bytes of the part read again to join it
+  size_t partBytes = 0;
+};
+
+// The same log's traces as a reading cut in two at cut (a line's start past the header:
+// splitCut) reads them: the rows before cut by one scanner (fed up to the part's first byte),
+// the part by another, against its own start in kPartBucketsPerBucket times the buckets, each
+// fed in pieces of piece bytes; then joined (joinPart), the part's bytes read again from
+// again (log itself where empty).
+inline SplitReading tracesBySplitReading(std::string_view log, size_t cut, size_t buckets,
+                                         size_t piece, bool wholeRows = true,
+                                         std::string_view again = {}) {
+  SplitReading reading;
+  LogData data;
+  LogReader reader(data);
+  const size_t rowsStart = reader.feedToHeader(log.data(), log.size());
+  reading.traces = LogTraces(buckets);
+  startTraces(reading.traces, data.fieldCount);
+  TraceScanner before(reading.traces, wholeRows);
+  feedPieces(log, rowsStart, cut + 1, piece, before);
+  before.finish();
+  LogTraces part(buckets * kPartBucketsPerBucket);
+  startTraces(part, data.fieldCount);
+  BucketStarts starts(part.buckets);
+  TraceScanner partScanner(part, wholeRows, &starts);
+  feedPieces(log, cut, log.size(), piece, partScanner);
+  partScanner.finish();
+  reading.partBytes = log.size() - cut;
+  if (again.empty()) again = log;
+  auto bytes = [&](uint64_t from, uint64_t to, TraceScanner& scanner, std::string* err,
+                   bool* changed) {
+    if (cut + to > again.size()) {
+      *changed = true;
+      *err = kLogChanged;
+      return false;
+    }
+    reading.reread += static_cast<size_t>(to - from);
+    feedPieces(again, cut + static_cast<size_t>(from), cut + static_cast<size_t>(to), piece,
+               scanner);
+    return true;
+  };
+  reading.joined = joinPart(reading.traces, part, starts, partScanner.rows(), log.size() - cut,
+                            bytes, &reading.err, &reading.changed);
+  reading.rows = static_cast<size_t>(before.rows() + partScanner.rows());
+  return reading;
 }
 
 }  // namespace quorvel::testing

@@ -28,12 +28,13 @@ std::vector<TraceColumn> traceColumns(const ChannelTrace& trace, int width, int 
         std::max(first + 1, static_cast<size_t>(x + 1) * count / static_cast<size_t>(width));
     TraceBucket under;
     for (size_t b = first; b < end && b < count; ++b) {
-      if (!buckets[b].hasNumbers) continue;
-      under.low = under.hasNumbers ? std::min(under.low, buckets[b].low) : buckets[b].low;
-      under.high = under.hasNumbers ? std::max(under.high, buckets[b].high) : buckets[b].high;
-      under.hasNumbers = true;
+      if (!buckets[b].hasNumbers()) continue;
+      under.low = under.hasNumbers() ? std::min(under.low, buckets[b].low) : buckets[b].low;
+      under.high = under.hasNumbers() ? std::max(under.high, buckets[b].high) : buckets[b].high;
+      under.numbers += buckets[b].numbers;
     }
-    if (under.hasNumbers) columns[static_cast<size_t>(x)] = {row(under.high), row(under.low), true};
+    if (under.hasNumbers())
+      columns[static_cast<size_t>(x)] = {row(under.high), row(under.low), true};
   }
   // Joined: a column reaches to where its left neighbour ends, so a steep line stays whole.
   for (size_t x = 1; x < columns.size(); ++x) {
