@@ -15,8 +15,9 @@ namespace quorvel {
 
 namespace {
 
-// The reading thread also finds the header and the start time and joins the part: the part
-// begins a little past half of the rows.
+// Both threads trace rows alike, so the part begins at half of the rows (the reading thread's
+// header, start time and join are a few milliseconds; moving the cut by a few per cent either
+// way measured no better on two cores).
 constexpr uint64_t kCutShareInThousandths = 500;
 constexpr size_t kCutWindow = 64 << 10;
 
