@@ -19,7 +19,40 @@ namespace quorvel {
 void ShortRowKeys::clear() {
   std::fill_n(low, 16, std::numeric_limits<int64_t>::max());
   std::fill_n(high, 16, std::numeric_limits<int64_t>::min());
+  std::fill_n(longLow, 16, std::numeric_limits<int64_t>::max());
+  std::fill_n(longHigh, 16, std::numeric_limits<int64_t>::min());
   std::fill_n(numbers, 16, uint64_t{0});
+}
+
+namespace {
+
+// A short key's number: its digits as the whole number they write in ten-thousandths, then
+// one rounding of the exact quotient, as for a long key.
+double shortKeyValue(int64_t key) {
+  const bool negative = key < 0;
+  auto digits = static_cast<uint64_t>(negative ? -key : key);
+  uint64_t whole = 0;
+  for (int shift = 56; shift >= 0; shift -= 8) whole = whole * 10 + ((digits >> shift) & 0xFF);
+  const double value = static_cast<double>(whole) / 1e4;
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+bool shortRowRange(const ShortRowKeys& keys, size_t c, double* low, double* high) {
+  if (keys.numbers[c] == 0) return false;
+  const bool anyShort = keys.low[c] <= keys.high[c];
+  const bool anyLong = keys.longLow[c] <= keys.longHigh[c];
+  const double longLow = static_cast<double>(keys.longLow[c]) / kShortRowKeyScale;
+  const double longHigh = static_cast<double>(keys.longHigh[c]) / kShortRowKeyScale;
+  *low = anyShort ? shortKeyValue(keys.low[c]) : longLow;
+  *high = anyShort ? shortKeyValue(keys.high[c]) : longHigh;
+  // Equal numbers are one double (no negative zero is read whole): which is kept is moot.
+  if (anyShort && anyLong) {
+    *low = longLow < *low ? longLow : *low;
+    *high = longHigh > *high ? longHigh : *high;
+  }
+  return true;
 }
 
 #if QUORVEL_SHORT_ROWS
@@ -71,47 +104,69 @@ struct RowFields {
   __m512i fraction;  // its digits after it
 };
 
+const int16_t kTens = 0x010A;          // bytes 10, 1
+const int32_t kHundreds = 0x00010064;  // words 100, 1
+
+// Every constant a row's reading uses, made once for a run of rows: made inside the loop, the
+// compiler loads or broadcasts each of them again for every row.
+struct RowConstants {
+  __m512i cr, lf, leads, comma, zero, ten, point, minus, one;
+  __m512i four, seven, eight;
+  __m512i iota, next;  // byte i: i, i + 1
+  SlotLayout narrow0, narrow8, wide0, wide4, wide8;
+  __m512i tens, hundreds, tenThousands, scale, evens, reversed;
+};
+
+QUORVEL_VECTOR_ROWS inline RowConstants rowConstants() {
+  return {_mm512_set1_epi8('\r'), _mm512_set1_epi8('\n'), _mm512_set1_epi8(static_cast<char>(0xC0)),
+          _mm512_set1_epi8(','), _mm512_set1_epi8('0'), _mm512_set1_epi8(10), _mm512_set1_epi8('.'),
+          _mm512_set1_epi8('-'), _mm512_set1_epi8(1), _mm512_set1_epi8(4), _mm512_set1_epi8(7),
+          _mm512_set1_epi8(8), shiftedIndex(0), shiftedIndex(1), slotLayout(8, 0), slotLayout(8, 8),
+          slotLayout(16, 0), slotLayout(16, 4), slotLayout(16, 8), _mm512_set1_epi16(kTens),
+          _mm512_set1_epi32(kHundreds),
+          _mm512_set1_epi32(0x00012710),  // words 10000, 1
+          _mm512_set1_epi64(static_cast<int64_t>(kShortRowKeyScale)),
+          _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0),
+          // Each 64-bit lane's bytes reversed (the shuffle picks within 128-bit lanes).
+          _mm512_set_epi64(0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F,
+                           0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
+                           0x08090A0B0C0D0E0F, 0x0001020304050607)};
+}
+
 // The digits of the fields of a layout put into its slots (the integer part right-aligned in
 // the first half, the fraction left-aligned in the second, zeros elsewhere), as numbers 0-9.
-QUORVEL_VECTOR_ROWS inline __m512i slotDigits(const RowFields& row, const SlotLayout& layout) {
+QUORVEL_VECTOR_ROWS inline __m512i slotDigits(const RowFields& row, const SlotLayout& layout,
+                                              const RowConstants& k) {
   const __m512i source =
       _mm512_add_epi8(_mm512_permutexvar_epi8(layout.lanes, row.stop), layout.offsets);
   // Byte k holds a digit where the field has that many digits on its side of the stop.
   const __m512i count = _mm512_permutex2var_epi8(row.whole, layout.counts, row.fraction);
   const __mmask64 held = _mm512_cmpge_epu8_mask(count, layout.least);
-  return _mm512_maskz_sub_epi8(held, _mm512_permutexvar_epi8(source, row.v), _mm512_set1_epi8('0'));
+  return _mm512_maskz_sub_epi8(held, _mm512_permutexvar_epi8(source, row.v), k.zero);
 }
 
-const int16_t kTens = 0x010A;          // bytes 10, 1
-const int32_t kHundreds = 0x00010064;  // words 100, 1
-
-// The keys of the fields in lanes first to first + 7, of at most four digits before the
-// point and four after it: one to each 64-bit lane.
-QUORVEL_VECTOR_ROWS inline __m512i narrowKeys(const RowFields& row, const SlotLayout& layout) {
-  const __m512i fours =
-      _mm512_madd_epi16(_mm512_maddubs_epi16(slotDigits(row, layout), _mm512_set1_epi16(kTens)),
-                        _mm512_set1_epi32(kHundreds));  // whole, fraction in each 64-bit lane
-  return _mm512_add_epi64(
-      _mm512_mul_epu32(fours, _mm512_set1_epi64(static_cast<int64_t>(kShortRowKeyScale))),
-      _mm512_mul_epu32(_mm512_srli_epi64(fours, 32), _mm512_set1_epi64(10000)));
+// The short keys of the fields in lanes first to first + 7, of at most four digits before the
+// point and four after it: one to each 64-bit lane, its slot's bytes in reverse order (the
+// first digit the highest byte).
+QUORVEL_VECTOR_ROWS inline __m512i narrowKeys(const RowFields& row, const SlotLayout& layout,
+                                              const RowConstants& k) {
+  return _mm512_shuffle_epi8(slotDigits(row, layout, k), k.reversed);
 }
 
 // The keys of the fields in lanes first to first + 3, of at most eight digits before the
 // point and eight after it: lane s's in 64-bit lanes 2 s and 2 s + 1.
-QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayout& layout) {
+QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayout& layout,
+                                            const RowConstants& k) {
   const __m512i fours =
-      _mm512_madd_epi16(_mm512_maddubs_epi16(slotDigits(row, layout), _mm512_set1_epi16(kTens)),
-                        _mm512_set1_epi32(kHundreds));
-  const __m512i eights = _mm512_madd_epi16(_mm512_packus_epi32(fours, fours),
-                                           _mm512_set1_epi32(0x00012710));  // words 10000, 1
-  return _mm512_add_epi64(
-      _mm512_mul_epu32(eights, _mm512_set1_epi64(static_cast<int64_t>(kShortRowKeyScale))),
-      _mm512_srli_epi64(eights, 32));
+      _mm512_madd_epi16(_mm512_maddubs_epi16(slotDigits(row, layout, k), k.tens), k.hundreds);
+  const __m512i eights = _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), k.tenThousands);
+  return _mm512_add_epi64(_mm512_mul_epu32(eights, k.scale), _mm512_srli_epi64(eights, 32));
 }
 
 [[gnu::always_inline]] QUORVEL_VECTOR_ROWS inline bool vectorRow(__m512i bytes, unsigned length,
                                                                  size_t channels,
-                                                                 ShortRowKeys& keys) {
+                                                                 ShortRowKeys& keys,
+                                                                 const RowConstants& k) {
   RowFields row;
   row.v = bytes;
   const __m512i v = row.v;
@@ -119,9 +174,8 @@ QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayo
   // A character that the line end cuts short (a byte C0-FF among the last three) is dropped
   // with the bytes it took: the row is another's to read.
   const uint64_t lastThree = line & ~(line >> 3);
-  if ((_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0))) & lastThree) != 0)
-    return false;
-  const uint64_t commas = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(',')) & line;
+  if ((_mm512_cmpge_epu8_mask(v, k.leads) & lastThree) != 0) return false;
+  const uint64_t commas = _mm512_cmpeq_epi8_mask(v, k.comma) & line;
   // Separator j ends field j (0: the time); the line end ends the last.
   const uint64_t separators = commas | (uint64_t{1} << length);
   const auto fields = static_cast<unsigned>(
@@ -133,20 +187,19 @@ QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayo
   const auto limit =
       static_cast<unsigned>(_tzcnt_u64(_pdep_u64(uint64_t{1} << fields, separators)));
   const uint64_t region = ((uint64_t{1} << limit) - 1) & ~((uint64_t{2} << first) - 1);
-  const uint64_t digits =
-      _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
-  const uint64_t points = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('.')) & region;
-  const uint64_t minuses = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('-')) & region;
+  const uint64_t digits = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, k.zero), k.ten);
+  const uint64_t points = _mm512_cmpeq_epi8_mask(v, k.point) & region;
+  const uint64_t minuses = _mm512_cmpeq_epi8_mask(v, k.minus) & region;
   const uint64_t starts = commas << 1;
   if ((region & ~(digits | points | minuses | commas)) != 0 || (minuses & ~starts) != 0)
     return false;
 
   const uint64_t lanes = (uint64_t{1} << fields) - 1;
-  const __m512i iota = shiftedIndex(0);
-  const __m512i one = _mm512_set1_epi8(1);
+  const __m512i iota = k.iota;
+  const __m512i one = k.one;
   const __m512i separatorAt = _mm512_maskz_compress_epi8(separators, iota);
   const __m512i start = _mm512_add_epi8(separatorAt, one);
-  const __m512i end = _mm512_permutexvar_epi8(shiftedIndex(1), separatorAt);
+  const __m512i end = _mm512_permutexvar_epi8(k.next, separatorAt);
   const uint64_t negative = _pext_u64(minuses, starts) & lanes;
   const __m512i digitsStart = _mm512_mask_add_epi8(start, negative, start, one);
   // The stops (points and separators) in order, as bits: 1 a separator, 0 a point. Field
@@ -168,22 +221,21 @@ QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayo
   // into a key. Fields of at most four digits before and after the point (the usual) in
   // slots of eight bytes, eight channels to a vector; others of at most seven and eight in
   // slots of sixteen, four to a vector.
-  const __mmask64 wider = _mm512_mask_cmpgt_epu8_mask(lanes, row.whole, _mm512_set1_epi8(4)) |
-                          _mm512_mask_cmpgt_epu8_mask(lanes, row.fraction, _mm512_set1_epi8(4));
+  const __mmask64 wider = _mm512_mask_cmpgt_epu8_mask(lanes, row.whole, k.four) |
+                          _mm512_mask_cmpgt_epu8_mask(lanes, row.fraction, k.four);
   __m512i keys8;  // channels 1-8
   __m512i ninth;  // channel 9, in lane 0
   if (wider == 0) {
-    keys8 = narrowKeys(row, slotLayout(8, 0));
-    ninth = fields > 8 ? narrowKeys(row, slotLayout(8, 8)) : _mm512_setzero_si512();
+    keys8 = narrowKeys(row, k.narrow0, k);
+    ninth = fields > 8 ? narrowKeys(row, k.narrow8, k) : _mm512_setzero_si512();
   } else {
-    if ((_mm512_mask_cmpgt_epu8_mask(lanes, row.whole, _mm512_set1_epi8(7)) |
-         _mm512_mask_cmpgt_epu8_mask(lanes, row.fraction, _mm512_set1_epi8(8))) != 0)
+    if ((_mm512_mask_cmpgt_epu8_mask(lanes, row.whole, k.seven) |
+         _mm512_mask_cmpgt_epu8_mask(lanes, row.fraction, k.eight)) != 0)
       return false;
-    const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
-    keys8 = _mm512_permutex2var_epi64(
-        wideKeys(row, slotLayout(16, 0)), evens,
-        fields > 4 ? wideKeys(row, slotLayout(16, 4)) : _mm512_setzero_si512());
-    ninth = fields > 8 ? wideKeys(row, slotLayout(16, 8)) : _mm512_setzero_si512();
+    keys8 =
+        _mm512_permutex2var_epi64(wideKeys(row, k.wide0, k), k.evens,
+                                  fields > 4 ? wideKeys(row, k.wide4, k) : _mm512_setzero_si512());
+    ninth = fields > 8 ? wideKeys(row, k.wide8, k) : _mm512_setzero_si512();
   }
   const auto negative8 = static_cast<__mmask8>(negative);
   const auto negative9 = static_cast<__mmask8>((negative >> 8) & 1);
@@ -199,8 +251,8 @@ QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayo
     return false;
 
   const __m512i minusOne = _mm512_set1_epi64(-1);
-  __m512i* low = reinterpret_cast<__m512i*>(keys.low);
-  __m512i* high = reinterpret_cast<__m512i*>(keys.high);
+  __m512i* low = reinterpret_cast<__m512i*>(wider == 0 ? keys.low : keys.longLow);
+  __m512i* high = reinterpret_cast<__m512i*>(wider == 0 ? keys.high : keys.longHigh);
   __m512i* counts = reinterpret_cast<__m512i*>(keys.numbers);
   low[0] = _mm512_mask_min_epi64(low[0], numbers8, low[0], keys8);
   high[0] = _mm512_mask_max_epi64(high[0], numbers8, high[0], keys8);
@@ -217,8 +269,9 @@ QUORVEL_VECTOR_ROWS size_t vectorRows(const char* begin, const char* end, size_t
                                       ShortRowKeys& keys, size_t most, const char** next) {
   // Row by row: a row shorter than 64 bytes ends within the 64 bytes read at its start, so
   // one read finds its end and holds its fields, and the loop's one branch is the row's.
-  const __m512i cr = _mm512_set1_epi8('\r');
-  const __m512i lf = _mm512_set1_epi8('\n');
+  const RowConstants k = rowConstants();
+  const __m512i cr = k.cr;
+  const __m512i lf = k.lf;
   size_t rows = 0;
   const char* row = begin;
   while (row < end && rows < most) {
@@ -229,7 +282,7 @@ QUORVEL_VECTOR_ROWS size_t vectorRows(const char* begin, const char* end, size_t
     // the first one found lies before end.
     if (ends == 0) break;
     const auto length = static_cast<unsigned>(_tzcnt_u64(ends));
-    if (!vectorRow(bytes, length, channels, keys)) break;
+    if (!vectorRow(bytes, length, channels, keys, k)) break;
     ++rows;
     row = afterLineEnd(row + length, end);
   }

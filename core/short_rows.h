@@ -10,20 +10,29 @@
 namespace quorvel {
 
 // Each channel's least and greatest number of the rows read by traceShortRows since they
-// were last taken, as keys (its value in hundred-millionths, kShortRowKeyScale: a key
-// compares as its value does and is exact in a double), and how many numbers there were.
-// Channel n at n - 1; no number: low the greatest int64, high the least.
+// were last taken, as keys that compare as their values do, and how many numbers there were.
+// A number of at most four digits before the point and four after it (the usual) has a short
+// key: its eight digits, the first the highest, one to a byte, in a 64-bit integer, negated
+// for a negative number; a number of more digits a long key: its value in hundred-millionths
+// (kShortRowKeyScale). Channel n at n - 1; no number: low the greatest int64, high the least.
+// shortRowRange gives the numbers.
 struct alignas(64) ShortRowKeys {
   int64_t low[16];
   int64_t high[16];
+  int64_t longLow[16];
+  int64_t longHigh[16];
   uint64_t numbers[16];
   ShortRowKeys() { clear(); }
   void clear();
 };
 
-// A key's value is key / kShortRowKeyScale: one rounding of the exact quotient, which is the
-// number the field's text writes, as ChannelTrace::fieldNumber reads it.
+// A long key's value is key / kShortRowKeyScale: one rounding of the exact quotient, which is
+// the number the field's text writes, as ChannelTrace::fieldNumber reads it.
 constexpr double kShortRowKeyScale = 1e8;
+
+// Channel c's least and greatest number in keys (c: the channel's number - 1), each the same
+// double as ChannelTrace::fieldNumber reads from its text. False where it holds none.
+bool shortRowRange(const ShortRowKeys& keys, size_t c, double* low, double* high);
 
 // Whether traceShortRows can read rows on this processor (false: it never reads one).
 bool shortRowsRead();

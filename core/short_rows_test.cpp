@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +11,8 @@
 namespace quorvel {
 namespace {
 
-// One row of the usual form or not, and for each channel the key of the number it holds.
+// One row of the usual form or not, and for each channel the number it holds, in
+// hundred-millionths (exact).
 struct ShortRowCase {
   const char* name;
   std::string row;
@@ -19,7 +21,7 @@ struct ShortRowCase {
   std::vector<std::optional<int64_t>> keys;  // channel 1 first; none: no number
 };
 
-constexpr int64_t kOne = 100000000;  // the key of 1
+constexpr int64_t kOne = 100000000;  // 1
 
 std::vector<ShortRowCase> shortRowCases() {
   using K = std::optional<int64_t>;
@@ -91,10 +93,13 @@ TEST(ShortRows, ReadsTheUsualRowsAndLeavesOthers) {
       for (size_t n = 0; n < 9; ++n) {
         const bool number = n < c.keys.size() && c.keys[n].has_value();
         EXPECT_EQ(keys.numbers[n], number ? 1u : 0u) << "channel " << n + 1;
+        double low = 0;
+        double high = 0;
+        EXPECT_EQ(shortRowRange(keys, n, &low, &high), number) << "channel " << n + 1;
         if (number) {
-          const int64_t key = c.keys[n].value_or(0);
-          EXPECT_EQ(keys.low[n], key) << "channel " << n + 1;
-          EXPECT_EQ(keys.high[n], key) << "channel " << n + 1;
+          const double value = static_cast<double>(c.keys[n].value_or(0)) / 1e8;
+          EXPECT_EQ(low, value) << "channel " << n + 1;
+          EXPECT_EQ(high, value) << "channel " << n + 1;
         }
       }
     }
@@ -116,10 +121,43 @@ TEST(ShortRows, StopsAtTheMostAndAtARowOfAnotherForm) {
   EXPECT_EQ(traceShortRows(next, end, 1, keys, 10, &next), 2u);  // the empty line, "t,2.5"
   EXPECT_EQ(next - begin, static_cast<ptrdiff_t>(rows.find("t,1e3")));
   EXPECT_EQ(keys.numbers[0], 3u);
-  EXPECT_EQ(keys.low[0], -3 * kOne);
-  EXPECT_EQ(keys.high[0], 250000000);
+  double low = 0;
+  double high = 0;
+  ASSERT_TRUE(shortRowRange(keys, 0, &low, &high));
+  EXPECT_EQ(low, -3.0);
+  EXPECT_EQ(high, 2.5);
   EXPECT_EQ(traceShortRows(next, end, 1, keys, 10, &next), 0u);
   EXPECT_EQ(next - begin, static_cast<ptrdiff_t>(rows.find("t,1e3")));
+}
+
+// Numbers of both sizes of key in one channel (four digits or fewer on either side of the
+// point, and more): the least and greatest of them all, whichever size each has.
+TEST(ShortRows, NumbersOfBothSizesMeetInOneRange) {
+  if (!shortRowsRead()) GTEST_SKIP() << "this processor reads no row whole";
+  struct Case {
+    const char* rows;
+    double low;
+    double high;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"t,1.5\nt,12345.5\nt,-0.25\n", -0.25, 12345.5},
+                         {"t,123456.5\nt,2\n", 2, 123456.5},
+                         {"t,-99999.5\nt,-1\nt,-1.00001\n", -99999.5, -1},
+                         {"t,9999.9999\nt,10000\nt,-9999.9999\n", -9999.9999, 10000},
+                         {"t,0.00001\nt,0.0001\n", 0.00001, 0.0001}}) {
+    SCOPED_TRACE(c.rows);
+    const std::string text = c.rows + std::string(64, 'x');
+    const char* end = text.data() + std::string(c.rows).size();
+    ShortRowKeys keys;
+    const char* next = nullptr;
+    ASSERT_EQ(traceShortRows(text.data(), end, 1, keys, 10, &next),
+              static_cast<size_t>(std::count(c.rows, c.rows + std::string(c.rows).size(), '\n')));
+    double low = 0;
+    double high = 0;
+    ASSERT_TRUE(shortRowRange(keys, 0, &low, &high));
+    EXPECT_EQ(low, c.low);
+    EXPECT_EQ(high, c.high);
+  }
 }
 
 }  // namespace

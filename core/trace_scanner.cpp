@@ -183,15 +183,15 @@ void TraceScanner::startRun() {
 }
 
 void TraceScanner::foldKeys(size_t c) {
-  if (keys_.numbers[c] == 0) return;
-  const double low = static_cast<double>(keys_.low[c]) / kShortRowKeyScale;
-  const double high = static_cast<double>(keys_.high[c]) / kShortRowKeyScale;
+  double low;
+  double high;
+  if (!shortRowRange(keys_, c, &low, &high)) return;
   // Equal numbers keep the first: those taken before.
   low_[c] = low < low_[c] ? low : low_[c];
   high_[c] = high > high_[c] ? high : high_[c];
   numbers_[c] += keys_.numbers[c];
-  keys_.low[c] = std::numeric_limits<int64_t>::max();
-  keys_.high[c] = std::numeric_limits<int64_t>::min();
+  keys_.low[c] = keys_.longLow[c] = std::numeric_limits<int64_t>::max();
+  keys_.high[c] = keys_.longHigh[c] = std::numeric_limits<int64_t>::min();
   keys_.numbers[c] = 0;
 }
 
