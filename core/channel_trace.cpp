@@ -1,6 +1,7 @@
 #include "channel_trace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -50,8 +51,9 @@ bool readPlainDecimal(const char*& p, const char* end, double* value) {
 
 }  // namespace
 
-ChannelTrace::ChannelTrace(size_t mostBuckets)
-    : mostBuckets_(std::max<size_t>(mostBuckets & ~size_t{1}, 2)) {
+ChannelTrace::ChannelTrace(size_t mostBuckets, size_t rowsPerBucket)
+    : mostBuckets_(std::max<size_t>(mostBuckets & ~size_t{1}, 2)), rowsPerBucket_(rowsPerBucket) {
+  assert(std::has_single_bit(rowsPerBucket));
   buckets_.reserve(mostBuckets_);
 }
 

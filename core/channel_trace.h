@@ -24,9 +24,11 @@ struct TraceBucket {
 
 class ChannelTrace {
  public:
-  // At most mostBuckets buckets (rounded down to an even number, at least 2). The buckets'
-  // memory is taken here, once; add never allocates.
-  explicit ChannelTrace(size_t mostBuckets);
+  // At most mostBuckets buckets (rounded down to an even number, at least 2), each at first
+  // rowsPerBucket rows wide (a power of two: a trace of rows known to be many may start wide,
+  // sparing the many short runs and merges of narrow buckets). The buckets' memory is taken
+  // here, once; add never allocates.
+  explicit ChannelTrace(size_t mostBuckets, size_t rowsPerBucket = 1);
   // The channel's field of the next data row: a number (fieldNumber) is drawn, any other text
   // (a missing field included) is counted as a row without one.
   void add(std::string_view field) {

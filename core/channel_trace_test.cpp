@@ -53,35 +53,40 @@ std::vector<Shape> shapes() {
   };
 }
 
+// Every shape, with buckets one row wide at first and wider (as a trace of a long part of a
+// log starts).
 TEST(ChannelTrace, TheEnvelopeIsTheDirectOneForEveryShape) {
   for (const Shape& c : shapes()) {
-    SCOPED_TRACE(c.shape);
-    const ChannelTrace trace = traced(c.values, kBuckets);
-    const DirectTrace direct(c.values, kBuckets);
-    EXPECT_EQ(trace.rows(), c.values.size());
-    EXPECT_EQ(trace.rowsPerBucket(), direct.width);
-    ASSERT_EQ(trace.buckets().size(), direct.buckets.size());
-    for (size_t i = 0; i < direct.buckets.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(trace.buckets()[i].numbers, direct.buckets[i].numbers);
-      EXPECT_EQ(trace.buckets()[i].low, direct.buckets[i].low);
-      EXPECT_EQ(trace.buckets()[i].high, direct.buckets[i].high);
+    for (size_t startWidth : {1, 4, 64}) {
+      SCOPED_TRACE(std::string(c.shape) + ", buckets " + std::to_string(startWidth) +
+                   " rows wide at first");
+      const ChannelTrace trace = traced(c.values, kBuckets, startWidth);
+      const DirectTrace direct(c.values, kBuckets, startWidth);
+      EXPECT_EQ(trace.rows(), c.values.size());
+      EXPECT_EQ(trace.rowsPerBucket(), direct.width);
+      ASSERT_EQ(trace.buckets().size(), direct.buckets.size());
+      for (size_t i = 0; i < direct.buckets.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(trace.buckets()[i].numbers, direct.buckets[i].numbers);
+        EXPECT_EQ(trace.buckets()[i].low, direct.buckets[i].low);
+        EXPECT_EQ(trace.buckets()[i].high, direct.buckets[i].high);
+      }
+      const size_t numbers = std::count_if(c.values.begin(), c.values.end(),
+                                           [](const auto& v) { return v.has_value(); });
+      EXPECT_EQ(trace.numbers(), numbers);
+      EXPECT_EQ(trace.others(), c.values.size() - numbers);
+      double lowest = 0, highest = 0;
+      bool any = false;
+      for (const auto& v : c.values) {
+        if (!v) continue;
+        lowest = any ? std::min(lowest, *v) : *v;
+        highest = any ? std::max(highest, *v) : *v;
+        any = true;
+      }
+      EXPECT_EQ(trace.lowest(), lowest);
+      EXPECT_EQ(trace.highest(), highest);
+      EXPECT_EQ(trace.constant(), any && lowest == highest);
     }
-    const size_t numbers = std::count_if(c.values.begin(), c.values.end(),
-                                         [](const auto& v) { return v.has_value(); });
-    EXPECT_EQ(trace.numbers(), numbers);
-    EXPECT_EQ(trace.others(), c.values.size() - numbers);
-    double lowest = 0, highest = 0;
-    bool any = false;
-    for (const auto& v : c.values) {
-      if (!v) continue;
-      lowest = any ? std::min(lowest, *v) : *v;
-      highest = any ? std::max(highest, *v) : *v;
-      any = true;
-    }
-    EXPECT_EQ(trace.lowest(), lowest);
-    EXPECT_EQ(trace.highest(), highest);
-    EXPECT_EQ(trace.constant(), any && lowest == highest);
   }
 }
 

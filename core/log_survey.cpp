@@ -135,8 +135,8 @@ bool traceLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams&
         const uint64_t rowsStart = at + used;
         cut = traceCut(file, rowsStart, survey->file.size, traces, shared);
         // The cut must lie past this block, which this thread reads whole.
-        if (cut > at + got &&
-            part.start(file, cut, log.fieldCount, traces, readBlock, shared, stop, nullptr)) {
+        if (cut > at + got && part.start(file, cut, survey->file.size, log.fieldCount, traces,
+                                         readBlock, shared, stop, nullptr)) {
           split = true;
           readTo = cut + 1;
         }

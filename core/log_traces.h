@@ -22,7 +22,8 @@ struct LogTraces {
   std::vector<ChannelTrace> channels;
 };
 
-// Makes one empty trace per channel of a header of fieldCount fields. Allocates.
-void startTraces(LogTraces& traces, int fieldCount);
+// Makes one empty trace per channel of a header of fieldCount fields, its buckets at first
+// rowsPerBucket rows wide (ChannelTrace). Allocates.
+void startTraces(LogTraces& traces, int fieldCount, size_t rowsPerBucket = 1);
 
 }  // namespace quorvel

@@ -279,10 +279,13 @@ TEST(TracedReading, JoinedPartsGiveOneReadingsTraces) {
       size_t expectedRows = 0;
       const LogTraces expected = tracesByReader(log, buckets, &expectedRows);
       for (size_t cut : cuts) {
-        for (bool wholeRows : {true, false}) {
+        for (const auto& [wholeRows, partWidth] :
+             std::vector<std::pair<bool, size_t>>{{true, 1}, {false, 1}, {true, 8}, {false, 64}}) {
           SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", cut at " +
-                       std::to_string(cut) + (wholeRows ? ", whole rows" : ", field by field"));
-          const auto reading = tracesBySplitReading(log, cut, buckets, 61, wholeRows);
+                       std::to_string(cut) + (wholeRows ? ", whole rows" : ", field by field") +
+                       ", the part's buckets " + std::to_string(partWidth) + " rows wide at first");
+          const auto reading =
+              tracesBySplitReading(log, cut, buckets, 61, wholeRows, {}, partWidth);
           ASSERT_TRUE(reading.joined) << reading.err;
           EXPECT_EQ(reading.rows, expectedRows);
           ASSERT_EQ(reading.traces.channels.size(), expected.channels.size());
@@ -291,8 +294,10 @@ TEST(TracedReading, JoinedPartsGiveOneReadingsTraces) {
                 << "channel " << c + 1;
           ++joins;
           rereads += reading.reread > 0;
-          // A long part (thousands of rows) cut near the middle: at most a tenth read again.
-          if (expectedRows >= 3000 && cut > log.size() / 3 && cut < log.size() * 2 / 3) {
+          // A long part (thousands of rows) cut near the middle, its buckets narrow at first: at
+          // most a tenth read again.
+          if (expectedRows >= 3000 && partWidth == 1 && cut > log.size() / 3 &&
+              cut < log.size() * 2 / 3) {
             EXPECT_LT(reading.reread, reading.partBytes / 10);
           }
         }

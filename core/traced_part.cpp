@@ -1,6 +1,7 @@
 #include "traced_part.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <new>
 
@@ -20,6 +21,7 @@ namespace {
 // way measured no better on two cores).
 constexpr uint64_t kCutShareInThousandths = 500;
 constexpr size_t kCutWindow = 64 << 10;
+constexpr uint64_t kNarrowRow = 32;  // bytes
 
 }  // namespace
 
@@ -80,19 +82,25 @@ TracedPart::~TracedPart() {
   thread_.join();
 }
 
-bool TracedPart::start(InputFile& file, uint64_t cut, int fieldCount, const LogTraces& like,
-                       size_t readBlock, const FaultSeams& seams, const std::atomic<bool>* stop,
-                       std::string* err) {
-  const size_t buckets = like.buckets * kPartBucketsPerBucket;
+bool TracedPart::start(InputFile& file, uint64_t cut, uint64_t size, int fieldCount,
+                       const LogTraces& like, size_t readBlock, const FaultSeams& seams,
+                       const std::atomic<bool>* stop, std::string* err) {
+  const size_t buckets = std::max<size_t>(like.buckets, 1) * kPartBucketsPerBucket;
+  // The part's buckets start as wide as rows of kNarrowRow bytes would fill them: its trace
+  // then skips the many short runs and merges of narrow buckets (a few per cent of the
+  // reading). Wider rows leave its buckets wider than they need be, which costs a little more
+  // reading again at the join.
+  const auto width = static_cast<size_t>(std::bit_floor(
+      std::max<uint64_t>((size > cut ? size - cut : 0) / (kNarrowRow * buckets), 1)));
   return startThread(
       &thread_,
-      [this, &file, cut, fieldCount, buckets, readBlock, &seams, stop] {
-        run(file, cut, fieldCount, buckets, readBlock, seams, stop);
+      [this, &file, cut, fieldCount, buckets, width, readBlock, &seams, stop] {
+        run(file, cut, fieldCount, buckets, width, readBlock, seams, stop);
       },
       seams, err);
 }
 
-void TracedPart::run(InputFile& file, uint64_t cut, int fieldCount, size_t buckets,
+void TracedPart::run(InputFile& file, uint64_t cut, int fieldCount, size_t buckets, size_t width,
                      size_t readBlock, const FaultSeams& seams, const std::atomic<bool>* stop) {
   auto stopped = [&] {
     return abandon_.load(std::memory_order_relaxed) ||
@@ -100,7 +108,7 @@ void TracedPart::run(InputFile& file, uint64_t cut, int fieldCount, size_t bucke
   };
   try {
     traces_ = LogTraces(buckets);
-    startTraces(traces_, fieldCount);
+    startTraces(traces_, fieldCount, width);
     starts_ = BucketStarts(buckets);
     std::string block(std::max<size_t>(readBlock, 1), '\0');
     TraceScanner scanner(traces_, true, &starts_);

@@ -63,12 +63,14 @@ class TracedPart {
   ~TracedPart();
 
   // Starts the thread: it traces every row from cut (the start of a line: traceCut) to the end
-  // of the file into traces() (fieldCount: the header's; kPartBucketsPerBucket times like's
-  // buckets), reading blocks of readBlock bytes. file and seams must outlive finish();
-  // seams.read must be safe to ask from two threads at once. Returns false with *err when
-  // the thread cannot be started (the caller reads the part itself).
-  bool start(InputFile& file, uint64_t cut, int fieldCount, const LogTraces& like, size_t readBlock,
-             const FaultSeams& seams, const std::atomic<bool>* stop, std::string* err);
+  // of the file (size bytes when the reading began) into traces() (fieldCount: the header's;
+  // kPartBucketsPerBucket times like's buckets), reading blocks of readBlock bytes. file and
+  // seams must outlive finish(); seams.read must be safe to ask from two threads at once.
+  // Returns false with *err when the thread cannot be started (the caller reads the part
+  // itself).
+  bool start(InputFile& file, uint64_t cut, uint64_t size, int fieldCount, const LogTraces& like,
+             size_t readBlock, const FaultSeams& seams, const std::atomic<bool>* stop,
+             std::string* err);
   // The bytes of its part read so far; any thread may ask.
   uint64_t bytesTraced() const { return bytesTraced_.load(std::memory_order_relaxed); }
   // Waits for the thread. True with traces(), starts(), rows() and end(); false with *err
@@ -82,8 +84,8 @@ class TracedPart {
   uint64_t end() const { return end_; }                   // where the file ended, as read
 
  private:
-  void run(InputFile& file, uint64_t cut, int fieldCount, size_t buckets, size_t readBlock,
-           const FaultSeams& seams, const std::atomic<bool>* stop);
+  void run(InputFile& file, uint64_t cut, int fieldCount, size_t buckets, size_t width,
+           size_t readBlock, const FaultSeams& seams, const std::atomic<bool>* stop);
 
   std::thread thread_;
   std::atomic<bool> abandon_{false};  // set by the destructor: the result is not wanted

@@ -27,7 +27,9 @@ namespace quorvel::testing {
 using TraceValues = std::vector<std::optional<double>>;  // a row's number, or none
 
 struct DirectTrace {
-  DirectTrace(const TraceValues& values, size_t mostBuckets) {
+  // Runs at least startWidth rows wide (a power of two).
+  DirectTrace(const TraceValues& values, size_t mostBuckets, size_t startWidth = 1)
+      : width(startWidth) {
     while ((values.size() + width - 1) / width > mostBuckets) width *= 2;
     for (size_t first = 0; first < values.size(); first += width) {
       TraceBucket bucket;
@@ -44,9 +46,9 @@ struct DirectTrace {
   std::vector<TraceBucket> buckets;
 };
 
-// The trace of values, added one by one.
-inline ChannelTrace traced(const TraceValues& values, size_t mostBuckets) {
-  ChannelTrace trace(mostBuckets);
+// The trace of values, added one by one (its buckets at first startWidth rows wide).
+inline ChannelTrace traced(const TraceValues& values, size_t mostBuckets, size_t startWidth = 1) {
+  ChannelTrace trace(mostBuckets, startWidth);
   for (const auto& value : values) {
     if (value)
       trace.addNumber(*value);
@@ -191,10 +193,10 @@ struct SplitReading {
 // splitCut) reads them: the rows before cut by one scanner (fed up to the part's first byte),
 // the part by another, against its own start in kPartBucketsPerBucket times the buckets, each
 // fed in pieces of piece bytes; then joined (joinPart), the part's bytes read again from
-// again (log itself where empty).
+// again (log itself where empty); the part's buckets at first partWidth rows wide.
 inline SplitReading tracesBySplitReading(std::string_view log, size_t cut, size_t buckets,
                                          size_t piece, bool wholeRows = true,
-                                         std::string_view again = {}) {
+                                         std::string_view again = {}, size_t partWidth = 1) {
   SplitReading reading;
   LogData data;
   LogReader reader(data);
@@ -205,7 +207,7 @@ inline SplitReading tracesBySplitReading(std::string_view log, size_t cut, size_
   feedPieces(log, rowsStart, cut + 1, piece, before);
   before.finish();
   LogTraces part(buckets * kPartBucketsPerBucket);
-  startTraces(part, data.fieldCount);
+  startTraces(part, data.fieldCount, partWidth);
   BucketStarts starts(part.buckets);
   TraceScanner partScanner(part, wholeRows, &starts);
   feedPieces(log, cut, log.size(), piece, partScanner);
