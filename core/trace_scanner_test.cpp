@@ -327,27 +327,43 @@ TEST(TracedReading, AJoinReadingOtherBytesFails) {
   }
 }
 
-// A read that fails on either thread, a stop, and a log cut short while it is read (where
-// another program can: not on Windows, which holds the log unshared) end the reading with
-// their reason, every thread joined; a cut-short log is told as changed.
+// A read that fails on either thread or at the join, a stop, and a log cut short while it is
+// read (where another program can: not on Windows, which holds the log unshared) end the
+// reading with their reason, every thread joined; a cut-short log is told as changed.
 TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
   quorvel::testing::TempDir dir;
   const std::string path = dir.file("log.csv");
   const std::string log = std::string(kHeader) + manyRows(3000, "\n");
-  constexpr size_t kBlock = 4096;  // about 28 blocks: the cut near the 15th
-  for (int failing = 1; failing <= 40; failing += 3) {
+  constexpr size_t kBlock = 4096;  // about 28 blocks: the cut near the 14th
+  // Two buckets: the part's (64) are wide enough that one falls across the whole trace's
+  // bucket edge, and the join reads it again.
+  constexpr size_t kBuckets = 2;
+  quorvel::testing::writeFile(path, log);
+  // The reads of a whole reading: those of both threads, then the join's reads again.
+  std::atomic<int> allReads{0};
+  FaultSeams counting;
+  counting.read = [&] { return ++allReads > 0; };
+  ASSERT_TRUE(readTraces(path, kBuckets, kBlock, counting).read);
+  const int total = allReads;
+  std::vector<int> failings;
+  for (int failing = 1; failing <= total; failing += 3) failings.push_back(failing);
+  failings.push_back(total);  // the last: one of the join's
+  for (int failing : failings) {
     SCOPED_TRACE("read " + std::to_string(failing));
     quorvel::testing::writeFile(path, log);
     std::atomic<int> reads{0};
     FaultSeams seams;
     seams.read = [&] { return ++reads != failing; };
-    const TracedReading failed = readTraces(path, 64, kBlock, seams);
+    const TracedReading failed = readTraces(path, kBuckets, kBlock, seams);
     if (reads < failing) continue;  // fewer reads than that: nothing failed
     EXPECT_FALSE(failed.read);
     EXPECT_EQ(failed.err, "input/output error");
   }
 #ifndef _WIN32  // POSIX only: another program cannot write a log that Windows holds unshared
-  for (int cutAt = 2; cutAt <= 40; cutAt += 5) {
+  std::vector<int> cuts;
+  for (int cutAt = 2; cutAt <= total; cutAt += 5) cuts.push_back(cutAt);
+  cuts.push_back(total);  // before the join's last read
+  for (int cutAt : cuts) {
     SCOPED_TRACE("cut short before read " + std::to_string(cutAt));
     quorvel::testing::writeFile(path, log);
     std::atomic<int> reads{0};
@@ -356,7 +372,7 @@ TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
       if (++reads == cutAt) std::filesystem::resize_file(path, log.size() / 3);
       return true;
     };
-    const TracedReading cut = readTraces(path, 64, kBlock, seams);
+    const TracedReading cut = readTraces(path, kBuckets, kBlock, seams);
     if (reads < cutAt) continue;
     EXPECT_FALSE(cut.read);
     EXPECT_TRUE(cut.survey.changed) << cut.err;
@@ -371,7 +387,7 @@ TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
     if (++reads == 5) stop = true;
     return true;
   };
-  const TracedReading stopped = readTraces(path, 64, kBlock, seams, &stop);
+  const TracedReading stopped = readTraces(path, kBuckets, kBlock, seams, &stop);
   EXPECT_FALSE(stopped.read);
   EXPECT_EQ(stopped.err, kStopped);
 }
