@@ -179,7 +179,7 @@ bool traceLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams&
       }
       return true;
     };
-    if (!joinPart(traces, part.traces(), part.starts(), part.rows(), part.end() - cut, bytes, err,
+    if (!joinPart(traces, part.traces(), part.starts(), part.end() - cut, bytes, err,
                   &survey->changed))
       return false;
     survey->rows += static_cast<size_t>(part.rows());

@@ -42,11 +42,11 @@ uint64_t traceCut(InputFile& file, uint64_t rowsStart, uint64_t size, const LogT
 }
 
 bool joinPart(LogTraces& traces, const LogTraces& part, const BucketStarts& starts,
-              uint64_t partRows, uint64_t partEnd, const PartBytes& bytes, std::string* err,
-              bool* changed) {
+              uint64_t partEnd, const PartBytes& bytes, std::string* err, bool* changed) {
   assert(part.channels.size() == traces.channels.size());
-  if (traces.channels.empty() || partRows == 0) return true;
+  if (traces.channels.empty()) return true;
   const ChannelTrace& first = part.channels[0];
+  const uint64_t partRows = first.rows();
   const uint64_t width = first.rowsPerBucket();
   const size_t buckets = first.buckets().size();
   for (size_t i = 0; i < buckets; ++i) {

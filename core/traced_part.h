@@ -45,14 +45,13 @@ using PartBytes = std::function<bool(uint64_t from, uint64_t to, TraceScanner& s
 // Joins to traces (of the rows before the part, as one trace of every row would have them,
 // every row handed on: its scanner finished) the traces of the part that follows them: part
 // (traced against its own start in kPartBucketsPerBucket times traces' buckets, the starts of
-// its buckets in starts), partRows rows, whose bytes end partEnd bytes past its start (where
-// its file ended as read: the last line is no row). Reads again, through bytes, each of the
-// part's buckets that falls across two of traces'. Afterwards traces are those of every row.
+// its buckets in starts; its rows are its traces' rows), whose bytes end partEnd bytes past its
+// start (where its file ended as read: the last line is no row). Reads again, through bytes, each
+// of the part's buckets that falls across two of traces'. Afterwards traces are those of every row.
 // False with *err, where a bucket cannot be read again, or (and *changed: kLogChanged) its
 // bytes are no longer those the part was traced from; traces are then of no use.
 bool joinPart(LogTraces& traces, const LogTraces& part, const BucketStarts& starts,
-              uint64_t partRows, uint64_t partEnd, const PartBytes& bytes, std::string* err,
-              bool* changed);
+              uint64_t partEnd, const PartBytes& bytes, std::string* err, bool* changed);
 
 class TracedPart {
  public:

@@ -226,8 +226,8 @@ inline SplitReading tracesBySplitReading(std::string_view log, size_t cut, size_
                scanner);
     return true;
   };
-  reading.joined = joinPart(reading.traces, part, starts, partScanner.rows(), log.size() - cut,
-                            bytes, &reading.err, &reading.changed);
+  reading.joined = joinPart(reading.traces, part, starts, log.size() - cut, bytes, &reading.err,
+                            &reading.changed);
   reading.rows = static_cast<size_t>(before.rows() + partScanner.rows());
   return reading;
 }
