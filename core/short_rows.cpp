@@ -163,9 +163,39 @@ QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayo
   return _mm512_add_epi64(_mm512_mul_epu32(eights, k.scale), _mm512_srli_epi64(eights, 32));
 }
 
+// The keys of the rows read in one call, kept in registers while they are read: kept in
+// ShortRowKeys, every row would load and store them again. 8: channels 1-8, 9: channel 9 in
+// lane 0.
+struct RunKeys {
+  __m512i low8, high8, longLow8, longHigh8, numbers8;
+  __m512i low9, high9, longLow9, longHigh9, numbers9;
+};
+
+QUORVEL_VECTOR_ROWS inline RunKeys loadRunKeys(const ShortRowKeys& keys) {
+  return {_mm512_load_si512(keys.low),          _mm512_load_si512(keys.high),
+          _mm512_load_si512(keys.longLow),      _mm512_load_si512(keys.longHigh),
+          _mm512_load_si512(keys.numbers),      _mm512_load_si512(keys.low + 8),
+          _mm512_load_si512(keys.high + 8),     _mm512_load_si512(keys.longLow + 8),
+          _mm512_load_si512(keys.longHigh + 8), _mm512_load_si512(keys.numbers + 8)};
+}
+
+QUORVEL_VECTOR_ROWS inline void storeRunKeys(const RunKeys& run, ShortRowKeys& keys) {
+  _mm512_store_si512(keys.low, run.low8);
+  _mm512_store_si512(keys.high, run.high8);
+  _mm512_store_si512(keys.longLow, run.longLow8);
+  _mm512_store_si512(keys.longHigh, run.longHigh8);
+  _mm512_store_si512(keys.numbers, run.numbers8);
+  _mm512_store_si512(keys.low + 8, run.low9);
+  _mm512_store_si512(keys.high + 8, run.high9);
+  _mm512_store_si512(keys.longLow + 8, run.longLow9);
+  _mm512_store_si512(keys.longHigh + 8, run.longHigh9);
+  _mm512_store_si512(keys.numbers + 8, run.numbers9);
+}
+
+// Reads the row whose first 64 bytes are bytes and whose line end is at length into keys:
+// false (keys untouched) where it is of another form.
 [[gnu::always_inline]] QUORVEL_VECTOR_ROWS inline bool vectorRow(__m512i bytes, unsigned length,
-                                                                 size_t channels,
-                                                                 ShortRowKeys& keys,
+                                                                 size_t channels, RunKeys& keys,
                                                                  const RowConstants& k) {
   RowFields row;
   row.v = bytes;
@@ -251,16 +281,18 @@ QUORVEL_VECTOR_ROWS inline __m512i wideKeys(const RowFields& row, const SlotLayo
     return false;
 
   const __m512i minusOne = _mm512_set1_epi64(-1);
-  __m512i* low = reinterpret_cast<__m512i*>(wider == 0 ? keys.low : keys.longLow);
-  __m512i* high = reinterpret_cast<__m512i*>(wider == 0 ? keys.high : keys.longHigh);
-  __m512i* counts = reinterpret_cast<__m512i*>(keys.numbers);
-  low[0] = _mm512_mask_min_epi64(low[0], numbers8, low[0], keys8);
-  high[0] = _mm512_mask_max_epi64(high[0], numbers8, high[0], keys8);
-  counts[0] = _mm512_mask_sub_epi64(counts[0], numbers8, counts[0], minusOne);
-  if (numbers9 != 0) {
-    low[1] = _mm512_mask_min_epi64(low[1], numbers9, low[1], ninth);
-    high[1] = _mm512_mask_max_epi64(high[1], numbers9, high[1], ninth);
-    counts[1] = _mm512_mask_sub_epi64(counts[1], numbers9, counts[1], minusOne);
+  keys.numbers8 = _mm512_mask_sub_epi64(keys.numbers8, numbers8, keys.numbers8, minusOne);
+  keys.numbers9 = _mm512_mask_sub_epi64(keys.numbers9, numbers9, keys.numbers9, minusOne);
+  if (wider == 0) {
+    keys.low8 = _mm512_mask_min_epi64(keys.low8, numbers8, keys.low8, keys8);
+    keys.high8 = _mm512_mask_max_epi64(keys.high8, numbers8, keys.high8, keys8);
+    keys.low9 = _mm512_mask_min_epi64(keys.low9, numbers9, keys.low9, ninth);
+    keys.high9 = _mm512_mask_max_epi64(keys.high9, numbers9, keys.high9, ninth);
+  } else {
+    keys.longLow8 = _mm512_mask_min_epi64(keys.longLow8, numbers8, keys.longLow8, keys8);
+    keys.longHigh8 = _mm512_mask_max_epi64(keys.longHigh8, numbers8, keys.longHigh8, keys8);
+    keys.longLow9 = _mm512_mask_min_epi64(keys.longLow9, numbers9, keys.longLow9, ninth);
+    keys.longHigh9 = _mm512_mask_max_epi64(keys.longHigh9, numbers9, keys.longHigh9, ninth);
   }
   return true;
 }
@@ -272,6 +304,7 @@ QUORVEL_VECTOR_ROWS size_t vectorRows(const char* begin, const char* end, size_t
   const RowConstants k = rowConstants();
   const __m512i cr = k.cr;
   const __m512i lf = k.lf;
+  RunKeys run = loadRunKeys(keys);
   size_t rows = 0;
   const char* row = begin;
   while (row < end && rows < most) {
@@ -282,10 +315,11 @@ QUORVEL_VECTOR_ROWS size_t vectorRows(const char* begin, const char* end, size_t
     // the first one found lies before end.
     if (ends == 0) break;
     const auto length = static_cast<unsigned>(_tzcnt_u64(ends));
-    if (!vectorRow(bytes, length, channels, keys, k)) break;
+    if (!vectorRow(bytes, length, channels, run, k)) break;
     ++rows;
     row = afterLineEnd(row + length, end);
   }
+  storeRunKeys(run, keys);
   *next = row;
   return rows;
 }

@@ -27,7 +27,7 @@ class TraceScanner;
 
 // How many times as many buckets the part's traces have as the whole log's: the rows read
 // again at the join are about half the part's rows divided by this.
-inline constexpr size_t kPartBucketsPerBucket = 32;
+inline constexpr size_t kPartBucketsPerBucket = 64;
 
 // Where the rows of a log that begin at rowsStart may be cut for a second thread: the start
 // of the first line that begins past about half of them, found by reading a block there. 0
