@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <thread>
+#include <memory>
+#include <functional>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,13 +215,15 @@ struct TracedReading {
 };
 
 TracedReading readTraces(const std::string& path, size_t buckets, size_t block,
-                         const FaultSeams& seams, const std::atomic<bool>* stop = nullptr) {
+                         const FaultSeams& seams, const std::atomic<bool>* stop = nullptr,
+                         uint64_t shareFrom = LogTraces(0).shareFrom) {
   TracedReading reading;
   InputFile file;
   if (!openLog(path, &file, &reading.err)) return reading;
   LogData log;
   reading.traces = LogTraces(buckets);
   reading.traces.splitFrom = 1;
+  reading.traces.shareFrom = shareFrom;
   reading.read =
       surveyLog(file, log, block, seams, &reading.survey, &reading.err, stop, &reading.traces);
   return reading;
@@ -309,6 +315,47 @@ TEST(TracedReading, JoinedPartsGiveOneReadingsTraces) {
   EXPECT_LT(rereads, joins);
 }
 
+// Rows cut into several pieces (as the threads take rows from each other), each traced
+// against its own start and joined in order: the traces and row count of one reading, for
+// pieces of every length down to one line.
+TEST(TracedReading, PiecesJoinedInOrderGiveOneReadingsTraces) {
+  using testing::splitCut;
+  for (const auto& [name, log] : traceTestLogs()) {
+    std::vector<size_t> cuts;
+    for (size_t near = 0; near < log.size(); near += std::max<size_t>(1, log.size() / 40)) {
+      const size_t cut = splitCut(log, near);
+      if (cut > 0 && (cuts.empty() || cut != cuts.back())) cuts.push_back(cut);
+    }
+    if (cuts.size() < 3) continue;
+    std::vector<std::vector<size_t>> pieces = {
+        {cuts[cuts.size() / 4], cuts[cuts.size() / 2], cuts[cuts.size() * 3 / 4]},
+        {cuts[1], cuts[2]},
+        {cuts.front(), cuts.back()}};
+    // A piece of one line: the next line start after a cut.
+    const size_t oneLine = splitCut(log, cuts[cuts.size() / 2]);
+    if (oneLine > cuts[cuts.size() / 2]) pieces.push_back({cuts[cuts.size() / 2], oneLine});
+    for (size_t buckets : {2, 64}) {
+      size_t expectedRows = 0;
+      const LogTraces expected = tracesByReader(log, buckets, &expectedRows);
+      for (const std::vector<size_t>& at : pieces) {
+        for (bool wholeRows : {true, false}) {
+          std::string where;
+          for (size_t cut : at) where += " " + std::to_string(cut);
+          SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", cut at" +
+                       where + (wholeRows ? ", whole rows" : ", field by field"));
+          const auto reading = testing::tracesByPiecesReading(log, at, buckets, 61, wholeRows);
+          ASSERT_TRUE(reading.joined) << reading.err;
+          EXPECT_EQ(reading.rows, expectedRows);
+          ASSERT_EQ(reading.traces.channels.size(), expected.channels.size());
+          for (size_t c = 0; c < expected.channels.size(); ++c)
+            EXPECT_TRUE(sameTrace(reading.traces.channels[c], expected.channels[c]))
+                << "channel " << c + 1;
+        }
+      }
+    }
+  }
+}
+
 // A bucket read again that is no longer what the part was traced from (a line end gone, the
 // log cut short) or cannot be read ends the join: told as a changed log, or with the read's
 // reason.
@@ -390,6 +437,95 @@ TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
   const TracedReading stopped = readTraces(path, kBuckets, kBlock, seams, &stop);
   EXPECT_FALSE(stopped.read);
   EXPECT_EQ(stopped.err, kStopped);
+}
+
+// Whichever thread is slower (here one thread's reads wait), the other takes rows from it once
+// it has read its own, again and again: the traces are still those of one reading, and the
+// faster thread has read most of the blocks. A read that fails, a stop, or a log cut short
+// while they take rows from each other end the reading with their reason.
+TEST(TracedReading, ThreadsTakeRowsFromEachOther) {
+  quorvel::testing::TempDir dir;
+  const std::string path = dir.file("log.csv");
+  const std::string log = std::string(kHeader) + manyRows(3000, "\n");
+  constexpr size_t kBlock = 4096;  // about 28 blocks
+  constexpr size_t kBuckets = 4;
+  quorvel::testing::writeFile(path, log);
+  size_t expectedRows = 0;
+  const LogTraces expected = tracesByReader(log, kBuckets, &expectedRows);
+  const std::thread::id reading = std::this_thread::get_id();
+  for (bool slowReader : {false, true}) {
+    SCOPED_TRACE(slowReader ? "the reading thread slow" : "the other thread slow");
+    std::atomic<int> readerReads{0};
+    std::atomic<int> otherReads{0};
+    FaultSeams seams;
+    seams.read = [&] {
+      const bool reader = std::this_thread::get_id() == reading;
+      ++(reader ? readerReads : otherReads);
+      if (reader == slowReader) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      return true;
+    };
+    const TracedReading traced = readTraces(path, kBuckets, kBlock, seams, nullptr, 1);
+    ASSERT_TRUE(traced.read) << traced.err;
+    EXPECT_EQ(traced.survey.rows, expectedRows);
+    ASSERT_EQ(traced.traces.channels.size(), expected.channels.size());
+    for (size_t c = 0; c < expected.channels.size(); ++c)
+      EXPECT_TRUE(sameTrace(traced.traces.channels[c], expected.channels[c]))
+          << "channel " << c + 1;
+    const int slow = slowReader ? readerReads : otherReads;
+    const int fast = slowReader ? otherReads : readerReads;
+    EXPECT_GT(fast, 2 * slow) << "the slow thread's rows were not taken";
+  }
+
+  // Failures, with the other thread slow: its rows are taken while it reads. Reads are
+  // counted by both threads; each case's read n is one of the last third or so (about 24 reads
+  // of the two threads' own rows, and those of taking rows and of the join after them).
+  std::atomic<int> reads{0};
+  auto slowOther = [&](std::function<bool(int)> each) {
+    reads = 0;
+    FaultSeams seams;
+    seams.read = [&, each] {
+      if (std::this_thread::get_id() != reading)
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      return each(++reads);
+    };
+    return seams;
+  };
+  for (int failing : {16, 19, 22}) {
+    SCOPED_TRACE("reads failing from " + std::to_string(failing));
+    const TracedReading failed = readTraces(
+        path, kBuckets, kBlock, slowOther([&](int read) { return read < failing; }), nullptr, 1);
+    ASSERT_GE(reads, failing);
+    EXPECT_FALSE(failed.read);
+    EXPECT_EQ(failed.err, "input/output error");
+  }
+  for (int stopAt : {16, 22}) {
+    SCOPED_TRACE("stopped at read " + std::to_string(stopAt));
+    std::atomic<bool> stop{false};
+    const TracedReading stopped = readTraces(path, kBuckets, kBlock, slowOther([&](int read) {
+                                               if (read == stopAt) stop = true;
+                                               return true;
+                                             }),
+                                             &stop, 1);
+    ASSERT_GE(reads, stopAt);
+    EXPECT_FALSE(stopped.read);
+    EXPECT_EQ(stopped.err, kStopped);
+  }
+#ifndef _WIN32  // POSIX only: another program cannot write a log that Windows holds unshared
+  for (int cutAt : {16, 22}) {
+    SCOPED_TRACE("cut short before read " + std::to_string(cutAt));
+    quorvel::testing::writeFile(path, log);
+    const TracedReading cut = readTraces(path, kBuckets, kBlock, slowOther([&](int read) {
+                                           if (read == cutAt)
+                                             std::filesystem::resize_file(path, log.size() * 3 / 4);
+                                           return true;
+                                         }),
+                                         nullptr, 1);
+    ASSERT_GE(reads, cutAt);
+    EXPECT_FALSE(cut.read);
+    EXPECT_TRUE(cut.survey.changed) << cut.err;
+    EXPECT_EQ(cut.err, kLogChanged);
+  }
+#endif
 }
 
 }  // namespace

@@ -28,7 +28,11 @@ constexpr uint64_t kNarrowRow = 32;  // bytes
 uint64_t traceCut(InputFile& file, uint64_t rowsStart, uint64_t size, const LogTraces& traces,
                   const FaultSeams& seams) {
   if (size <= rowsStart || size - rowsStart < traces.splitFrom) return 0;
-  const uint64_t from = rowsStart + (size - rowsStart) / 1000 * kCutShareInThousandths;
+  return lineStartAfter(file, rowsStart + (size - rowsStart) / 1000 * kCutShareInThousandths,
+                        seams);
+}
+
+uint64_t lineStartAfter(InputFile& file, uint64_t from, const FaultSeams& seams) {
   std::string window(kCutWindow, '\0');
   size_t got = 0;
   if (!readLogBlock(file, from, window.data(), window.size(), &got, seams, nullptr)) return 0;
@@ -76,58 +80,105 @@ bool joinPart(LogTraces& traces, const LogTraces& part, const BucketStarts& star
   return true;
 }
 
+bool takeRows(InputFile& file, RowShares& shares, int reader, uint64_t size, uint64_t least,
+              const FaultSeams& seams, uint64_t* from) {
+  uint64_t unclaimed = 0;
+  uint64_t limit = 0;
+  shares.unclaimed(reader, &unclaimed, &limit);
+  limit = std::min(limit, size);
+  if (limit <= unclaimed || limit - unclaimed < std::max<uint64_t>(least, 1)) return false;
+  const uint64_t at = lineStartAfter(file, unclaimed + (limit - unclaimed) / 2, seams);
+  // The other reader may have claimed past at meanwhile: then take() refuses it.
+  if (at == 0 || at >= limit || !shares.take(reader, at)) return false;
+  *from = at;
+  return true;
+}
+
+bool tracePiece(InputFile& file, RowShares& shares, int reader, uint64_t from, uint64_t size,
+                uint64_t rowsBytes, int fieldCount, const LogTraces& like, std::string& block,
+                const FaultSeams& seams, const std::function<bool()>& stopped,
+                std::atomic<uint64_t>* traced, TracedPiece* piece, std::string* err) {
+  // As many buckets as its share of the rows calls for, kPartBucketsPerBucket times like's for
+  // half of them: a part bucket then holds about as many rows whatever the piece's length, and
+  // a short piece's traces are small.
+  const uint64_t most = std::max<uint64_t>(like.buckets, 1) * kPartBucketsPerBucket;
+  const uint64_t limit = std::min(shares.limit(reader), size);
+  const uint64_t bytes = limit > from ? limit - from : 0;
+  const double share =
+      rowsBytes > 0 ? static_cast<double>(bytes) / static_cast<double>(rowsBytes) : 1;
+  const auto buckets = static_cast<size_t>(
+      std::clamp<uint64_t>(static_cast<uint64_t>(share * 2 * static_cast<double>(most)),
+                           std::max<uint64_t>(like.buckets, 2), most));
+  // The buckets start as wide as rows of kNarrowRow bytes would fill them: the trace then
+  // skips the many short runs and merges of narrow buckets (a few per cent of the reading).
+  // Wider rows leave its buckets wider than they need be, which costs a little more reading
+  // again at the join.
+  const auto width =
+      static_cast<size_t>(std::bit_floor(std::max<uint64_t>(bytes / (kNarrowRow * buckets), 1)));
+  piece->from = from;
+  piece->traces = LogTraces(buckets);
+  startTraces(piece->traces, fieldCount, width);
+  piece->starts = BucketStarts(buckets);
+  TraceScanner scanner(piece->traces, true, &piece->starts);
+  uint64_t at = from;
+  for (;;) {
+    if (stopped()) {
+      if (err) *err = kStopped;
+      return false;
+    }
+    const size_t want = shares.claim(reader, at, std::max<size_t>(block.size(), 1));
+    if (want == 0) break;  // up to and including the next range's first byte
+    size_t got = 0;
+    if (!readLogBlock(file, at, block.data(), want, &got, seams, err)) return false;
+    if (got == 0) break;
+    scanner.feed(block.data(), got);
+    at += got;
+    if (traced) traced->fetch_add(got, std::memory_order_relaxed);
+  }
+  scanner.finish();
+  piece->rows = scanner.rows();
+  piece->end = at;
+  return true;
+}
+
 TracedPart::~TracedPart() {
   if (!thread_.joinable()) return;
   abandon_.store(true, std::memory_order_relaxed);
   thread_.join();
 }
 
-bool TracedPart::start(InputFile& file, uint64_t cut, uint64_t size, int fieldCount,
-                       const LogTraces& like, size_t readBlock, const FaultSeams& seams,
-                       const std::atomic<bool>* stop, std::string* err) {
-  const size_t buckets = std::max<size_t>(like.buckets, 1) * kPartBucketsPerBucket;
-  // The part's buckets start as wide as rows of kNarrowRow bytes would fill them: its trace
-  // then skips the many short runs and merges of narrow buckets (a few per cent of the
-  // reading). Wider rows leave its buckets wider than they need be, which costs a little more
-  // reading again at the join.
-  const auto width = static_cast<size_t>(std::bit_floor(
-      std::max<uint64_t>((size > cut ? size - cut : 0) / (kNarrowRow * buckets), 1)));
+bool TracedPart::start(InputFile& file, RowShares& shares, uint64_t cut, uint64_t size,
+                       uint64_t rowsBytes, int fieldCount, const LogTraces& like, size_t readBlock,
+                       const FaultSeams& seams, const std::atomic<bool>* stop, std::string* err) {
+  shares.start(1, cut, RowShares::kToTheEnd);
+  // The thread's own copy of like's numbers: like's traces go on being written meanwhile.
+  LogTraces shape(like.buckets);
+  shape.splitFrom = like.splitFrom;
+  shape.shareFrom = like.shareFrom;
   return startThread(
       &thread_,
-      [this, &file, cut, fieldCount, buckets, width, readBlock, &seams, stop] {
-        run(file, cut, fieldCount, buckets, width, readBlock, seams, stop);
+      [this, &file, &shares, cut, size, rowsBytes, fieldCount, shape, readBlock, &seams, stop] {
+        run(file, shares, cut, size, rowsBytes, fieldCount, shape, readBlock, seams, stop);
       },
       seams, err);
 }
 
-void TracedPart::run(InputFile& file, uint64_t cut, int fieldCount, size_t buckets, size_t width,
-                     size_t readBlock, const FaultSeams& seams, const std::atomic<bool>* stop) {
+void TracedPart::run(InputFile& file, RowShares& shares, uint64_t cut, uint64_t size,
+                     uint64_t rowsBytes, int fieldCount, const LogTraces& like, size_t readBlock,
+                     const FaultSeams& seams, const std::atomic<bool>* stop) {
   auto stopped = [&] {
     return abandon_.load(std::memory_order_relaxed) ||
            (stop && stop->load(std::memory_order_relaxed));
   };
   try {
-    traces_ = LogTraces(buckets);
-    startTraces(traces_, fieldCount, width);
-    starts_ = BucketStarts(buckets);
     std::string block(std::max<size_t>(readBlock, 1), '\0');
-    TraceScanner scanner(traces_, true, &starts_);
-    uint64_t at = cut;
-    for (;;) {
-      if (stopped()) {
-        err_ = kStopped;
+    uint64_t from = cut;
+    do {
+      pieces_.emplace_back();
+      if (!tracePiece(file, shares, 1, from, size, rowsBytes, fieldCount, like, block, seams,
+                      stopped, &bytesTraced_, &pieces_.back(), &err_))
         return;
-      }
-      size_t got = 0;
-      if (!readLogBlock(file, at, block.data(), block.size(), &got, seams, &err_)) return;
-      if (got == 0) break;
-      scanner.feed(block.data(), got);
-      at += got;
-      bytesTraced_.store(at - cut, std::memory_order_relaxed);
-    }
-    scanner.finish();
-    rows_ = scanner.rows();
-    end_ = at;
+    } while (takeRows(file, shares, 1, size, like.shareFrom, seams, &from));
     ok_ = true;
   } catch (const std::bad_alloc&) {
     err_ = kNotEnoughMemory;

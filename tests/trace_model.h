@@ -189,14 +189,16 @@ struct SplitReading {
   size_t partBytes = 0;
 };
 
-// The same log's traces as a reading cut in two at cut (a line's start past the header:
-// splitCut) reads them: the rows before cut by one scanner (fed up to the part's first byte),
-// the part by another, against its own start in kPartBucketsPerBucket times the buckets, each
-// fed in pieces of piece bytes; then joined (joinPart), the part's bytes read again from
-// again (log itself where empty); the part's buckets at first partWidth rows wide.
-inline SplitReading tracesBySplitReading(std::string_view log, size_t cut, size_t buckets,
-                                         size_t piece, bool wholeRows = true,
-                                         std::string_view again = {}, size_t partWidth = 1) {
+// The same log's traces as a reading cut into pieces at cuts (in order, each a line's start
+// past the header: splitCut) reads them: the rows before the first cut by one scanner (fed up
+// to the first piece's first byte), each piece by another, against its own start in
+// kPartBucketsPerBucket times the buckets and up to the next piece's first byte (the last to
+// the log's end), each fed in pieces of piece bytes; then joined in order (joinPart), the
+// pieces' bytes read again from again (log itself where empty); their buckets at first
+// partWidth rows wide.
+inline SplitReading tracesByPiecesReading(std::string_view log, const std::vector<size_t>& cuts,
+                                          size_t buckets, size_t piece, bool wholeRows = true,
+                                          std::string_view again = {}, size_t partWidth = 1) {
   SplitReading reading;
   LogData data;
   LogReader reader(data);
@@ -204,32 +206,45 @@ inline SplitReading tracesBySplitReading(std::string_view log, size_t cut, size_
   reading.traces = LogTraces(buckets);
   startTraces(reading.traces, data.fieldCount);
   TraceScanner before(reading.traces, wholeRows);
-  feedPieces(log, rowsStart, cut + 1, piece, before);
+  feedPieces(log, rowsStart, cuts.front() + 1, piece, before);
   before.finish();
-  LogTraces part(buckets * kPartBucketsPerBucket);
-  startTraces(part, data.fieldCount, partWidth);
-  BucketStarts starts(part.buckets);
-  TraceScanner partScanner(part, wholeRows, &starts);
-  feedPieces(log, cut, log.size(), piece, partScanner);
-  partScanner.finish();
-  reading.partBytes = log.size() - cut;
+  reading.rows = static_cast<size_t>(before.rows());
+  reading.partBytes = log.size() - cuts.front();
   if (again.empty()) again = log;
-  auto bytes = [&](uint64_t from, uint64_t to, TraceScanner& scanner, std::string* err,
-                   bool* changed) {
-    if (cut + to > again.size()) {
-      *changed = true;
-      *err = kLogChanged;
-      return false;
-    }
-    reading.reread += static_cast<size_t>(to - from);
-    feedPieces(again, cut + static_cast<size_t>(from), cut + static_cast<size_t>(to), piece,
-               scanner);
-    return true;
-  };
-  reading.joined = joinPart(reading.traces, part, starts, log.size() - cut, bytes, &reading.err,
-                            &reading.changed);
-  reading.rows = static_cast<size_t>(before.rows() + partScanner.rows());
+  reading.joined = true;
+  for (size_t p = 0; p < cuts.size() && reading.joined; ++p) {
+    const size_t cut = cuts[p];
+    const size_t partEnd = p + 1 < cuts.size() ? cuts[p + 1] + 1 : log.size();
+    LogTraces part(buckets * kPartBucketsPerBucket);
+    startTraces(part, data.fieldCount, partWidth);
+    BucketStarts starts(part.buckets);
+    TraceScanner partScanner(part, wholeRows, &starts);
+    feedPieces(log, cut, partEnd, piece, partScanner);
+    partScanner.finish();
+    auto bytes = [&](uint64_t from, uint64_t to, TraceScanner& scanner, std::string* err,
+                     bool* changed) {
+      if (cut + to > again.size()) {
+        *changed = true;
+        *err = kLogChanged;
+        return false;
+      }
+      reading.reread += static_cast<size_t>(to - from);
+      feedPieces(again, cut + static_cast<size_t>(from), cut + static_cast<size_t>(to), piece,
+                 scanner);
+      return true;
+    };
+    reading.joined = joinPart(reading.traces, part, starts, partEnd - cut, bytes, &reading.err,
+                              &reading.changed);
+    reading.rows += static_cast<size_t>(partScanner.rows());
+  }
   return reading;
+}
+
+// The same reading cut in two at cut (tracesByPiecesReading with one cut).
+inline SplitReading tracesBySplitReading(std::string_view log, size_t cut, size_t buckets,
+                                         size_t piece, bool wholeRows = true,
+                                         std::string_view again = {}, size_t partWidth = 1) {
+  return tracesByPiecesReading(log, {cut}, buckets, piece, wholeRows, again, partWidth);
 }
 
 }  // namespace quorvel::testing
