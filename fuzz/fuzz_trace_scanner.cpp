@@ -2,9 +2,10 @@
 // tests/trace_model.h): the same traces and row count for any bytes, cut anywhere. The first
 // byte chooses the buckets (low bits), whether rows are read field by field rather than whole
 // where they can be (bit 6) and whether a header line is put before the rest (bit 7), the
-// second the size of the pieces the bytes are fed in (0: all at once). Then the same log cut in
-// two near a place the last byte chooses, the latter part traced against its own start and
-// joined: again the same traces and row count.
+// second the size of the pieces the bytes are fed in (0: all at once). Then the same log cut
+// into pieces near the places the last two bytes choose, each piece after the first traced
+// against its own start and all joined in order: again the same traces and row count.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,9 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t c = 0; c < expected.channels.size(); ++c)
     if (!quorvel::testing::sameTrace(scanned.channels[c], expected.channels[c])) std::abort();
 
-  const size_t cut = quorvel::testing::splitCut(log, log.size() * data[size - 1] / 255);
-  if (cut == 0) return 0;
-  const auto split = quorvel::testing::tracesBySplitReading(log, cut, buckets, data[1], wholeRows);
+  std::vector<size_t> cuts;
+  for (size_t byte = size - 1; byte >= size - 2 && byte >= 2; --byte) {
+    const size_t cut = quorvel::testing::splitCut(log, log.size() * data[byte] / 255);
+    if (cut > 0) cuts.push_back(cut);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  if (cuts.empty()) return 0;
+  const auto split =
+      quorvel::testing::tracesByPiecesReading(log, cuts, buckets, data[1], wholeRows);
   if (!split.joined || split.rows != expectedRows ||
       split.traces.channels.size() != expected.channels.size())
     std::abort();
