@@ -19,7 +19,7 @@ struct LogTraces {
   uint64_t splitFrom = 16 << 20;
   // The least bytes of rows that one of those threads has not read yet of which the other,
   // having read its own, takes the latter half (tests make it small, or too large to happen).
-  uint64_t shareFrom = 4 << 20;
+  uint64_t shareFrom = 1 << 20;
   // Channel n's trace at n - 1: one per channel of the header (fieldCount - 1, at most nine),
   // made when the header is known (startTraces); none before, or for a log without a header.
   std::vector<ChannelTrace> channels;
