@@ -27,6 +27,31 @@ using testing::traced;
 using testing::tracesByReader;
 using testing::tracesByScanner;
 
+// Where a split reading would cut log (testing::splitCut) near each of about places places
+// spread over it, without repeats: where any cut falls.
+std::vector<size_t> cutsAcross(const std::string& log, size_t places) {
+  std::vector<size_t> cuts;
+  for (size_t near = 0; near < log.size(); near += std::max<size_t>(1, log.size() / places)) {
+    const size_t cut = testing::splitCut(log, near);
+    if (cut > 0 && (cuts.empty() || cut != cuts.back())) cuts.push_back(cut);
+  }
+  return cuts;
+}
+
+// Whether traces of rows rows are those of one reading: expected, of expectedRows rows.
+::testing::AssertionResult oneReadings(const LogTraces& traces, size_t rows,
+                                       const LogTraces& expected, size_t expectedRows) {
+  if (rows != expectedRows)
+    return ::testing::AssertionFailure() << rows << " rows, not " << expectedRows;
+  if (traces.channels.size() != expected.channels.size())
+    return ::testing::AssertionFailure()
+           << traces.channels.size() << " channels, not " << expected.channels.size();
+  for (size_t c = 0; c < expected.channels.size(); ++c)
+    if (!sameTrace(traces.channels[c], expected.channels[c]))
+      return ::testing::AssertionFailure() << "channel " << c + 1 << " traced otherwise";
+  return ::testing::AssertionSuccess();
+}
+
 // Many rows of one shape, numbered from first: for logs that pass the buckets many times over
 // and blocks that cut rows everywhere.
 std::string manyRows(size_t count, const char* end, size_t spikeAt = SIZE_MAX) {
@@ -126,11 +151,7 @@ TEST(TraceScanner, GivesTheReadersTracesHoweverTheLogIsCut) {
                        std::to_string(cut[0]) + (wholeRows ? ", whole rows" : ", field by field"));
           size_t rows = 0;
           const LogTraces scanned = tracesByScanner(log, buckets, cut, &rows, wholeRows);
-          EXPECT_EQ(rows, expectedRows);
-          ASSERT_EQ(scanned.channels.size(), expected.channels.size());
-          for (size_t c = 0; c < expected.channels.size(); ++c)
-            EXPECT_TRUE(sameTrace(scanned.channels[c], expected.channels[c]))
-                << "channel " << c + 1;
+          EXPECT_TRUE(oneReadings(scanned, rows, expected, expectedRows));
         }
       }
     }
@@ -251,11 +272,7 @@ TEST(TracedReading, TwoThreadsGiveOneThreadsTraces) {
           };
           const TracedReading reading = readTraces(path, buckets, block, seams);
           ASSERT_TRUE(reading.read) << reading.err;
-          EXPECT_EQ(reading.survey.rows, expectedRows);
-          ASSERT_EQ(reading.traces.channels.size(), expected.channels.size());
-          for (size_t c = 0; c < expected.channels.size(); ++c)
-            EXPECT_TRUE(sameTrace(reading.traces.channels[c], expected.channels[c]))
-                << "channel " << c + 1;
+          EXPECT_TRUE(oneReadings(reading.traces, reading.survey.rows, expected, expectedRows));
           // The logs with rows over more than one block are those cut in two.
           if (expected.channels.size() > 0 && log.size() > 2 * block + 200) {
             EXPECT_EQ(threadsAsked, 1);
@@ -271,16 +288,11 @@ TEST(TracedReading, TwoThreadsGiveOneThreadsTraces) {
 // field by field. Only the part's buckets that fall across two of the whole trace's are read
 // again: a small share of a long part.
 TEST(TracedReading, JoinedPartsGiveOneReadingsTraces) {
-  using testing::splitCut;
   using testing::tracesBySplitReading;
   size_t joins = 0;
   size_t rereads = 0;
   for (const auto& [name, log] : traceTestLogs()) {
-    std::vector<size_t> cuts;
-    for (size_t near = 0; near < log.size(); near += std::max<size_t>(1, log.size() / 60)) {
-      const size_t cut = splitCut(log, near);
-      if (cut > 0 && (cuts.empty() || cut != cuts.back())) cuts.push_back(cut);
-    }
+    const std::vector<size_t> cuts = cutsAcross(log, 60);
     for (size_t buckets : {2, 4, 64}) {
       size_t expectedRows = 0;
       const LogTraces expected = tracesByReader(log, buckets, &expectedRows);
@@ -293,11 +305,7 @@ TEST(TracedReading, JoinedPartsGiveOneReadingsTraces) {
           const auto reading =
               tracesBySplitReading(log, cut, buckets, 61, wholeRows, {}, partWidth);
           ASSERT_TRUE(reading.joined) << reading.err;
-          EXPECT_EQ(reading.rows, expectedRows);
-          ASSERT_EQ(reading.traces.channels.size(), expected.channels.size());
-          for (size_t c = 0; c < expected.channels.size(); ++c)
-            EXPECT_TRUE(sameTrace(reading.traces.channels[c], expected.channels[c]))
-                << "channel " << c + 1;
+          EXPECT_TRUE(oneReadings(reading.traces, reading.rows, expected, expectedRows));
           ++joins;
           rereads += reading.reread > 0;
           // A long part (thousands of rows) cut near the middle, its buckets narrow at first: at
@@ -319,20 +327,15 @@ TEST(TracedReading, JoinedPartsGiveOneReadingsTraces) {
 // against its own start and joined in order: the traces and row count of one reading, for
 // pieces of every length down to one line.
 TEST(TracedReading, PiecesJoinedInOrderGiveOneReadingsTraces) {
-  using testing::splitCut;
   for (const auto& [name, log] : traceTestLogs()) {
-    std::vector<size_t> cuts;
-    for (size_t near = 0; near < log.size(); near += std::max<size_t>(1, log.size() / 40)) {
-      const size_t cut = splitCut(log, near);
-      if (cut > 0 && (cuts.empty() || cut != cuts.back())) cuts.push_back(cut);
-    }
+    const std::vector<size_t> cuts = cutsAcross(log, 40);
     if (cuts.size() < 3) continue;
     std::vector<std::vector<size_t>> pieces = {
         {cuts[cuts.size() / 4], cuts[cuts.size() / 2], cuts[cuts.size() * 3 / 4]},
         {cuts[1], cuts[2]},
         {cuts.front(), cuts.back()}};
     // A piece of one line: the next line start after a cut.
-    const size_t oneLine = splitCut(log, cuts[cuts.size() / 2]);
+    const size_t oneLine = testing::splitCut(log, cuts[cuts.size() / 2]);
     if (oneLine > cuts[cuts.size() / 2]) pieces.push_back({cuts[cuts.size() / 2], oneLine});
     for (size_t buckets : {2, 64}) {
       size_t expectedRows = 0;
@@ -345,11 +348,7 @@ TEST(TracedReading, PiecesJoinedInOrderGiveOneReadingsTraces) {
                        where + (wholeRows ? ", whole rows" : ", field by field"));
           const auto reading = testing::tracesByPiecesReading(log, at, buckets, 61, wholeRows);
           ASSERT_TRUE(reading.joined) << reading.err;
-          EXPECT_EQ(reading.rows, expectedRows);
-          ASSERT_EQ(reading.traces.channels.size(), expected.channels.size());
-          for (size_t c = 0; c < expected.channels.size(); ++c)
-            EXPECT_TRUE(sameTrace(reading.traces.channels[c], expected.channels[c]))
-                << "channel " << c + 1;
+          EXPECT_TRUE(oneReadings(reading.traces, reading.rows, expected, expectedRows));
         }
       }
     }
@@ -466,11 +465,7 @@ TEST(TracedReading, ThreadsTakeRowsFromEachOther) {
     };
     const TracedReading traced = readTraces(path, kBuckets, kBlock, seams, nullptr, 1);
     ASSERT_TRUE(traced.read) << traced.err;
-    EXPECT_EQ(traced.survey.rows, expectedRows);
-    ASSERT_EQ(traced.traces.channels.size(), expected.channels.size());
-    for (size_t c = 0; c < expected.channels.size(); ++c)
-      EXPECT_TRUE(sameTrace(traced.traces.channels[c], expected.channels[c]))
-          << "channel " << c + 1;
+    EXPECT_TRUE(oneReadings(traced.traces, traced.survey.rows, expected, expectedRows));
     const int slow = slowReader ? readerReads : otherReads;
     const int fast = slowReader ? otherReads : readerReads;
     EXPECT_GT(fast, 2 * slow) << "the slow thread's rows were not taken";
