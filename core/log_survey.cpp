@@ -1,7 +1,6 @@
 #include "log_survey.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -95,6 +94,47 @@ bool countLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams&
   return unchanged(file, seams, at, survey, err);
 }
 
+// Joins to traces (of the rows up to limit) the pieces that follow them, in the order of their
+// rows: each read up to and including the next one's first byte (the first beginning at
+// limit), the last to the file's end; survey->rows gets their rows. Their buckets that fall
+// across two of the whole trace's are read again, into block. False with *err where a read
+// fails, stop is set, or the pieces are not the log's rows as one reading reads them
+// (kLogChanged, survey->changed).
+bool joinPieces(InputFile& file, const FaultSeams& seams, const std::atomic<bool>* stop,
+                std::string& block, uint64_t limit, std::vector<const TracedPiece*>& pieces,
+                LogTraces& traces, LogSurvey* survey, std::string* err) {
+  std::sort(pieces.begin(), pieces.end(),
+            [](const TracedPiece* a, const TracedPiece* b) { return a->from < b->from; });
+  if (pieces.empty() || pieces.front()->from != limit) return changed(survey, err);
+  for (size_t i = 0; i + 1 < pieces.size(); ++i)
+    if (pieces[i]->end != pieces[i + 1]->from + 1) return changed(survey, err);
+  for (const TracedPiece* piece : pieces) {
+    auto bytes = [&](uint64_t from, uint64_t to, TraceScanner& again, std::string* why,
+                     bool* changed) {
+      for (uint64_t on = piece->from + from; on < piece->from + to;) {
+        if (stopped(stop, why)) return false;
+        size_t got = 0;
+        const auto want =
+            static_cast<size_t>(std::min<uint64_t>(block.size(), piece->from + to - on));
+        if (!readLogBlock(file, on, block.data(), want, &got, seams, why)) return false;
+        if (got == 0) {
+          if (changed) *changed = true;
+          if (why) *why = kLogChanged;
+          return false;
+        }
+        again.feed(block.data(), got);
+        on += got;
+      }
+      return true;
+    };
+    if (!joinPart(traces, piece->traces, piece->starts, piece->end - piece->from, bytes, err,
+                  &survey->changed))
+      return false;
+    survey->rows += static_cast<size_t>(piece->rows);
+  }
+  return true;
+}
+
 // The survey with traces (the window's own reading, which no export follows and so needs no
 // hash): the reader finds the header, then a trace scanner reads the rows and counts them. A
 // large log's rows are cut in two (traceCut): a second thread traces the latter part, and
@@ -171,41 +211,10 @@ bool traceLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams&
       if (progress) progress(at + part.bytesTraced() + takenBytes);
     }
     if (!part.finish(err)) return false;
-    // Every piece in the order of its rows: each read up to and including the next one's
-    // first byte, the last to the file's end.
     std::vector<const TracedPiece*> pieces;
     for (const TracedPiece& piece : part.pieces()) pieces.push_back(&piece);
     for (const TracedPiece& piece : taken) pieces.push_back(&piece);
-    std::sort(pieces.begin(), pieces.end(),
-              [](const TracedPiece* a, const TracedPiece* b) { return a->from < b->from; });
-    if (pieces.empty() || pieces.front()->from != limit) return changed(survey, err);
-    for (size_t i = 0; i + 1 < pieces.size(); ++i)
-      if (pieces[i]->end != pieces[i + 1]->from + 1) return changed(survey, err);
-    for (const TracedPiece* piece : pieces) {
-      // The piece's buckets that fall across two of the whole trace's are read again here.
-      auto bytes = [&](uint64_t from, uint64_t to, TraceScanner& again, std::string* why,
-                       bool* changed) {
-        for (uint64_t on = piece->from + from; on < piece->from + to;) {
-          if (stopped(stop, why)) return false;
-          size_t got = 0;
-          const auto want =
-              static_cast<size_t>(std::min<uint64_t>(block.size(), piece->from + to - on));
-          if (!readLogBlock(file, on, block.data(), want, &got, seams, why)) return false;
-          if (got == 0) {
-            if (changed) *changed = true;
-            if (why) *why = kLogChanged;
-            return false;
-          }
-          again.feed(block.data(), got);
-          on += got;
-        }
-        return true;
-      };
-      if (!joinPart(traces, piece->traces, piece->starts, piece->end - piece->from, bytes, err,
-                    &survey->changed))
-        return false;
-      survey->rows += static_cast<size_t>(piece->rows);
-    }
+    if (!joinPieces(file, seams, stop, block, limit, pieces, traces, survey, err)) return false;
     end = pieces.back()->end;
   }
   return unchanged(file, seams, end, survey, err);
