@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
+#include <cstdlib>
 #include <locale>
+#include <mutex>
+#include <thread>
 
 #include "channel_settings.h"
 #include "input_file.h"
@@ -268,6 +274,52 @@ TEST(DifExport, SameBytesForAnyNumberOfThreads) {
       }
     }
   }
+}
+
+// A stop from another thread at any moment ends every export, every thread joined. (A helper
+// that had just gone to wait when the writer saw the stop was left waiting, and the writer
+// waited to join it: a close during Convert hung the window, found by the window's tests.)
+TEST(DifExport, AStopAtAnyMomentEndsTheExport) {
+  Log log("\"T\",\"A\"\n" + quorvel::testing::repeated("12:00:00.000,1.5\n", 2000));
+  TempDir dir;
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  int stopped = 0;
+  std::thread exports([&] {
+    for (int i = 0; i < 1500; ++i) {
+      std::atomic<bool> stop{false};
+      PipelineTuning tuning;
+      tuning.helpers = 1 + i % 3;
+      tuning.storedRunRows = 20;
+      tuning.runsInFlight = 1 + i % 3;
+      tuning.stop = &stop;
+      std::thread stopper([&stop, i] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(i % 300);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        stop = true;
+      });
+      std::string err;
+      if (!writeExport(dir.file("log.csv"), dir.file("log.dif"), log.table, 2, log.data.dataRows,
+                       nullptr, &err, tuning)) {
+        EXPECT_EQ(err, kStopped);
+        ++stopped;
+      }
+      stopper.join();
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+    ended.notify_all();
+  });
+  std::unique_lock<std::mutex> hold(lock);
+  if (!ended.wait_for(hold, std::chrono::seconds(120), [&] { return done; })) {
+    ADD_FAILURE() << "an export did not end after its stop";
+    std::_Exit(1);  // its threads wait for ever: nothing else can end them
+  }
+  hold.unlock();
+  exports.join();
+  EXPECT_GT(stopped, 0);
 }
 
 TEST(DifExport, ReplacesAnEarlierLongerExport) {

@@ -149,6 +149,9 @@ class Pipeline {
     for (;;) {
       switch (choose(writer)) {
         case Task::kDone:
+          // The others look again: where this thread was the one to see a stop, one of them
+          // may have gone to wait just before it and would wait for ever.
+          changed_.notify_all();
           return;
         case Task::kWait:
           lock.wait(changed_);
