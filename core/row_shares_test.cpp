@@ -86,6 +86,15 @@ TEST(RowShares, RowsAreTakenFromALineStartPastTheMiddle) {
     EXPECT_EQ(shares.limit(1), from);
     EXPECT_EQ(shares.limit(0), RowShares::kToTheEnd);
   }
+  // Where the line start cannot be read, nothing is taken: the other reads on.
+  RowShares shares;
+  shares.start(0, 0, 0);
+  shares.start(1, 0, RowShares::kToTheEnd);
+  FaultSeams failing;
+  failing.read = [] { return false; };
+  uint64_t from = 0;
+  EXPECT_FALSE(takeRows(file, shares, 0, log.size(), 1, failing, &from));
+  EXPECT_EQ(shares.limit(1), RowShares::kToTheEnd);
 }
 
 }  // namespace
