@@ -1,4 +1,5 @@
 #include "atomic_output_file.h"
+#include "commit_gate.h"
 #include "error_text.h"
 #include "file_identity.h"
 #include "file_layer_seams.h"
@@ -621,6 +622,78 @@ TEST(AtomicOutputFile, NoMoreReadableThanItsBound) {
   }
 }
 #endif
+
+// A program that ends by exit() while an export is still being written (a window whose
+// display went away in the middle of Convert: its toolkit calls exit() while the export's
+// thread goes on) puts nothing in place once the end has begun: the commit that comes then is
+// refused, and the folder is left as it was, with either kind of temporary.
+namespace {
+
+AtomicOutputFile* exportAtTheEnd = nullptr;  // the child's; never destroyed
+
+// The child's last exit handler (registered before the program's own, so run after it):
+// commits exportAtTheEnd, as the export's thread would, and ends with 0 where the commit was
+// refused, 3 where it put the file in place and 4 where it failed for another reason.
+void commitAtTheEnd() {
+  std::string err;
+  const bool committed = exportAtTheEnd->commit(&err);
+  std::_Exit(committed ? 3 : err == kCommitsRefused ? 0 : 4);
+}
+
+// The child: writes a whole export to path, then ends by exit().
+[[noreturn]] void exitWhileWriting(const std::string& path) {
+  std::atexit(commitAtTheEnd);
+  removeTemporariesOnInterrupt();
+  exportAtTheEnd = new AtomicOutputFile;
+  std::string err;
+  if (!exportAtTheEnd->create(path, &err) || !exportAtTheEnd->write("a whole export", 14, &err))
+    std::_Exit(1);
+  std::exit(2);
+}
+
+}  // namespace
+
+TEST(AtomicOutputFile, NoCommitOnceTheProgramIsEnding) {
+#ifndef _WIN32
+  for (const bool named : kTemporaryKinds) {
+    SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+    TempDir dir;
+    const std::string path = dir.file("run.dif");
+    writeFile(path, "earlier export");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      fileLayerSeams().namedTemporaries = named;
+      exitWhileWriting(path);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFile(path), "earlier export");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"run.dif"});
+  }
+#else
+  // The death test's child runs this test again from its start: it finds the parent's folder
+  // in the environment instead of making one of its own.
+  const char* inherited = std::getenv("QUORVEL_EXIT_TEST_FOLDER");
+  std::unique_ptr<TempDir> own;
+  std::string folder;
+  if (inherited && *inherited) {
+    folder = inherited;
+  } else {
+    own = std::make_unique<TempDir>();
+    folder = own->path();
+    writeFile(folder + "/run.dif", "earlier export");
+    ::_putenv_s("QUORVEL_EXIT_TEST_FOLDER", folder.c_str());
+  }
+  const std::string path = folder + "/run.dif";
+  EXPECT_EXIT(exitWhileWriting(path), ::testing::ExitedWithCode(0), "");
+  ::_putenv_s("QUORVEL_EXIT_TEST_FOLDER", "");
+  EXPECT_EQ(readFile(path), "earlier export");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
+#endif
+}
 
 #ifdef _WIN32  // Windows only: the console's interrupt handler
 // Ctrl-C in the middle of an export: the temporary goes when its handle closes (at the latest

@@ -65,7 +65,8 @@ class AtomicOutputFile {
   // on file size: "the file is too large").
   bool write(const char* data, size_t size, std::string* err);
   // Flushes to disk and moves the file into place. Returns false with *err on failure, after
-  // which the temporary is gone and the destination untouched. Allocates nothing once the
+  // which the temporary is gone and the destination untouched; also once the program has begun
+  // to end by exit() (commit_gate.h: "the program is ending"). Allocates nothing once the
   // file is in place: a true commit is never undone by running out of memory.
   bool commit(std::string* err);
   // Removes the temporary file, if any. Never throws.

@@ -15,13 +15,15 @@ void runWithInterruptsDeferred(const std::function<void()>& start);
 // Makes every signal whose default action ends the program (SIGINT, SIGTERM, SIGHUP, SIGXCPU,
 // SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGPOLL) first remove the named
 // temporaries being written, then end the program as the signal would (exit status 128 +
-// signal); a signal ignored when the program started stays ignored. So does an exit() while
-// one is being written. SIGXFSZ (a limit on file size) is ignored, so that such a write fails
-// in words. Unnamed temporaries (atomic_output_file.h) need none of this: they go with the
-// process, however it ends.
+// signal); a signal ignored when the program started stays ignored. SIGXFSZ (a limit on file
+// size) is ignored, so that such a write fails in words. Unnamed temporaries
+// (atomic_output_file.h) need none of this: they go with the process, however it ends.
 // Windows: Ctrl-C, Ctrl-Break and a closed console mark them for deletion, and the program
 // ends as an interrupted one (STATUS_CONTROL_C_EXIT). A killed program's temporaries are
 // removed by the next export or settings save into the same folder.
+// Both: an exit() while a helper thread still writes lets a commit under way finish, then
+// refuses every later one (commit_gate.h), and removes the named temporaries (POSIX; on
+// Windows they go with their handles).
 void removeTemporariesOnInterrupt();
 
 #ifdef _WIN32

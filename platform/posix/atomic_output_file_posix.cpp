@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "commit_gate.h"
 #include "file_layer_seams.h"
 #include "path_walk.h"
 #include "posix_files.h"
@@ -253,42 +254,51 @@ bool AtomicOutputFile::commit(std::string* err) {
   // Nothing after the rename may fail (or allocate): the export is then in place.
   bool ok = ::fsync(handle) == 0;
   if (!ok) setError(err, errno);
-  if (ok && unnamed_) {
-    // An unnamed temporary is named only now, under a temporary name (a link cannot replace a
-    // file), held and known to the interrupt handler for the moment before the rename.
-    const DescriptorPath source(handle);
-    for (int round = 0; round < 16; ++round) {
-      temporary_ = temporaryPrefix(target_) + randomSuffix();
-      InterruptsDeferred deferred;
-      if (::linkat(AT_FDCWD, source.text, folder, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        interruptSlot_ = registerTemporary(folder, temporary_);
-        break;
+  {
+    // Held from the temporary's naming to the rename: a program ending by exit() meanwhile
+    // waits for a commit under way, and refuses every later one (commit_gate.h).
+    const CommitPermit permit;
+    if (ok && !permit.granted()) {
+      if (err) *err = kCommitsRefused;
+      ok = false;
+    }
+    if (ok && unnamed_) {
+      // An unnamed temporary is named only now, under a temporary name (a link cannot replace a
+      // file), held and known to the interrupt handler for the moment before the rename.
+      const DescriptorPath source(handle);
+      for (int round = 0; round < 16; ++round) {
+        temporary_ = temporaryPrefix(target_) + randomSuffix();
+        InterruptsDeferred deferred;
+        if (::linkat(AT_FDCWD, source.text, folder, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          interruptSlot_ = registerTemporary(folder, temporary_);
+          break;
+        }
+        const int error = errno;
+        temporary_.clear();
+        if (error != EEXIST) {
+          setError(err, error);
+          ok = false;
+          break;
+        }
       }
-      const int error = errno;
-      temporary_.clear();
-      if (error != EEXIST) {
-        setError(err, error);
+      if (ok && temporary_.empty()) {
+        if (err) *err = "cannot keep a temporary file in the folder";
         ok = false;
-        break;
       }
     }
-    if (ok && temporary_.empty()) {
-      if (err) *err = "cannot keep a temporary file in the folder";
-      ok = false;
-    }
-  }
-  // Renamed while still open and locked, so no clean-up can take it for a stale one; and
-  // forgotten by the interrupt handler in the same step, so it never removes the export. The
-  // rename replaces whatever is at the name, a link put there included: nothing is written
-  // through one.
-  if (ok) {
-    InterruptsDeferred deferred;
-    if (::renameat(folder, temporary_.c_str(), folder, target_.c_str()) == 0) {
-      unregisterTemporary(interruptSlot_);
-      interruptSlot_ = -1;
-    } else {
-      setError(err, errno);
-      ok = false;
+    // Renamed while still open and locked, so no clean-up can take it for a stale one; and
+    // forgotten by the interrupt handler in the same step, so it never removes the export. The
+    // rename replaces whatever is at the name, a link put there included: nothing is written
+    // through one.
+    if (ok) {
+      InterruptsDeferred deferred;
+      if (::renameat(folder, temporary_.c_str(), folder, target_.c_str()) == 0) {
+        unregisterTemporary(interruptSlot_);
+        interruptSlot_ = -1;
+      } else {
+        setError(err, errno);
+        ok = false;
+      }
     }
   }
   if (!ok) {

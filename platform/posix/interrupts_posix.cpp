@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commit_gate.h"
 #include "posix_files.h"
 
 namespace quorvel {
@@ -29,6 +30,13 @@ constexpr int kInterrupts[] = {SIGINT,  SIGTERM, SIGHUP,    SIGXCPU, SIGUSR1, SI
 void removeRegisteredTemporaries() {
   for (int slot = 0; slot < kInterruptSlots; ++slot)
     if (interruptSlotUsed[slot]) ::unlinkat(interruptFolders[slot], interruptNames[slot], 0);
+}
+
+// At exit(): a commit under way finishes, no later one puts a file in place, and the named
+// temporaries still being written go.
+void onExit() {
+  refuseCommits();
+  removeRegisteredTemporaries();
 }
 
 extern "C" void onInterrupt(int signal) {
@@ -72,8 +80,8 @@ void runWithInterruptsDeferred(const std::function<void()>& start) {
 
 void removeTemporariesOnInterrupt() {
   // A program that ends by exit() while a helper thread still writes (a window whose display
-  // went away, say) removes them too.
-  static const bool atExit = std::atexit([] { removeRegisteredTemporaries(); }) == 0;
+  // went away, say) removes them too, once no commit may put one in place any more.
+  static const bool atExit = std::atexit(onExit) == 0;
   (void)atExit;
   // A write past a limit on file size (ulimit -f) then fails as "the file is too large",
   // which fails that export only, instead of ending the program with the temporary left.

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "commit_gate.h"
 #include "path_resolution.h"
 #include "windows_files.h"
 
@@ -142,18 +143,30 @@ bool AtomicOutputFile::commit(std::string* err) {
   const std::wstring target = widen(target_);
   const HANDLE handle = handleOf(handle_);
   bool ok = ::FlushFileBuffers(handle) != 0;
-  // Forgotten by the interrupt handler before the mark is taken back: it must never delete
-  // the export.
-  unregisterTemporary(interruptSlot_);
-  interruptSlot_ = -1;
-  ok = ok && showOpenFile(handle) && markForDeletion(handle, false);
-  if (ok && !renameOpenFile(handle, target)) {
-    ok = false;
-    const DWORD error = ::GetLastError();
-    markForDeletion(handle, true);  // the temporary still goes with its handle
-    setError(err, error);
-  } else if (!ok) {
-    setError(err, ::GetLastError());
+  if (!ok) setError(err, ::GetLastError());
+  {
+    // Held from the mark's taking back to the rename: a program ending by exit() meanwhile
+    // waits for a commit under way, and refuses every later one (commit_gate.h).
+    const CommitPermit permit;
+    if (ok && !permit.granted()) {
+      if (err) *err = kCommitsRefused;
+      ok = false;
+    }
+    if (ok) {
+      // Forgotten by the interrupt handler before the mark is taken back: it must never
+      // delete the export.
+      unregisterTemporary(interruptSlot_);
+      interruptSlot_ = -1;
+      if (!showOpenFile(handle) || !markForDeletion(handle, false)) {
+        ok = false;
+        setError(err, ::GetLastError());
+      } else if (!renameOpenFile(handle, target)) {
+        ok = false;
+        const DWORD error = ::GetLastError();
+        markForDeletion(handle, true);  // the temporary still goes with its handle
+        setError(err, error);
+      }
+    }
   }
   if (!ok) {
     abandon();

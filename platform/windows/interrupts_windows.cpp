@@ -3,7 +3,9 @@
 #include "interrupts.h"
 
 #include <atomic>
+#include <cstdlib>
 
+#include "commit_gate.h"
 #include "windows_files.h"
 
 namespace quorvel {
@@ -46,7 +48,13 @@ void unregisterTemporary(int slot) {
 
 void runWithInterruptsDeferred(const std::function<void()>& start) { start(); }
 
-void removeTemporariesOnInterrupt() { ::SetConsoleCtrlHandler(onConsoleInterrupt, TRUE); }
+void removeTemporariesOnInterrupt() {
+  // A program that ends by exit() while a helper thread still writes puts nothing in place
+  // any more; what it was writing goes with its handle when the process ends.
+  static const bool atExit = std::atexit([] { refuseCommits(); }) == 0;
+  (void)atExit;
+  ::SetConsoleCtrlHandler(onConsoleInterrupt, TRUE);
+}
 
 bool interruptNowForTests(unsigned event) { return onConsoleInterrupt(event) != FALSE; }
 

@@ -459,9 +459,12 @@ fi
 kill "$small_server" 2>/dev/null
 
 # 8b. The display goes away in the middle of Convert (an X server that dies, a lost remote
-#     session): the program ends, and the export it was writing leaves nothing behind.
+#     session): the program ends, and the export it was writing leaves nothing behind, also
+#     where the export's thread would have finished while the program ended (its toolkit ends
+#     it by exit(), which takes a while under AddressSanitizer). The log is long enough that the
+#     display is gone well before the export would be complete.
 mkdir -p "$work/gone"
-make_log "$work/gone/big.csv" 2000000
+make_log "$work/gone/big.csv" 4000000
 exec 6< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>>"$work/xvfb.log")
 gone_server=$!
 if read -r -t 20 gone <&6; then
