@@ -62,7 +62,12 @@ start() {  # log...
     sleep 0.05
   done
   [ -n "$window" ] || { fail "the window did not appear for $1"; cat "$work/program.log"; return 1; }
-  [ -n "$framed" ] || { fail "the window manager did not frame the window for $1"; return 1; }
+  if [ -z "$framed" ]; then
+    fail "the window manager did not frame the window for $1"
+    xprop -root _NET_SUPPORTING_WM_CHECK; kill -0 "$manager" && echo "openbox runs"
+    cat "$work/openbox.log"
+    return 1
+  fi
   xdotool windowactivate --sync "$window" >/dev/null 2>&1
   sleep 0.2
   # The client area's top-left corner on the screen.
