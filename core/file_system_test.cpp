@@ -65,6 +65,43 @@ FileLayerSeams namedTemporaries(bool named) {
 // elsewhere; on Windows both rounds use the named ones it always has.
 constexpr bool kTemporaryKinds[] = {false, true};
 
+#ifdef _WIN32
+// The folder of a Windows death test, whose child runs the test again from its start: the
+// parent makes it, with "earlier export" in run.dif, and names it in the environment under
+// variable; the child finds it there instead of making one of its own.
+class DeathTestFolder {
+ public:
+  explicit DeathTestFolder(const char* variable) : variable_(variable) {
+    const char* inherited = std::getenv(variable);
+    if (inherited && *inherited) {
+      path_ = inherited;
+      return;
+    }
+    own_ = std::make_unique<TempDir>();
+    path_ = own_->path();
+    writeFile(path_ + "/run.dif", "earlier export");
+    ::_putenv_s(variable, path_.c_str());
+  }
+  ~DeathTestFolder() {
+    if (own_) ::_putenv_s(variable_, "");
+  }
+  DeathTestFolder(const DeathTestFolder&) = delete;
+  DeathTestFolder& operator=(const DeathTestFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // How many entries the folder holds.
+  std::ptrdiff_t entries() const {
+    return std::distance(std::filesystem::directory_iterator(path_),
+                         std::filesystem::directory_iterator());
+  }
+
+ private:
+  const char* variable_;
+  std::unique_ptr<TempDir> own_;
+  std::string path_;
+};
+#endif
+
 #ifndef _WIN32  // POSIX only: FailuresComeWithTheirReason
 TEST(OpenLog, FailuresComeWithTheirReason) {
   TempDir dir;
@@ -627,8 +664,6 @@ TEST(AtomicOutputFile, NoMoreReadableThanItsBound) {
 // display went away in the middle of Convert: its toolkit calls exit() while the export's
 // thread goes on) puts nothing in place once the end has begun: the commit that comes then is
 // refused, and the folder is left as it was, with either kind of temporary.
-namespace {
-
 AtomicOutputFile* exportAtTheEnd = nullptr;  // the child's; never destroyed
 
 // The child's last exit handler (registered before the program's own, so run after it):
@@ -651,8 +686,6 @@ void commitAtTheEnd() {
   std::exit(2);
 }
 
-}  // namespace
-
 TEST(AtomicOutputFile, NoCommitOnceTheProgramIsEnding) {
 #ifndef _WIN32
   for (const bool named : kTemporaryKinds) {
@@ -672,26 +705,11 @@ TEST(AtomicOutputFile, NoCommitOnceTheProgramIsEnding) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"run.dif"});
   }
 #else
-  // The death test's child runs this test again from its start: it finds the parent's folder
-  // in the environment instead of making one of its own.
-  const char* inherited = std::getenv("QUORVEL_EXIT_TEST_FOLDER");
-  std::unique_ptr<TempDir> own;
-  std::string folder;
-  if (inherited && *inherited) {
-    folder = inherited;
-  } else {
-    own = std::make_unique<TempDir>();
-    folder = own->path();
-    writeFile(folder + "/run.dif", "earlier export");
-    ::_putenv_s("QUORVEL_EXIT_TEST_FOLDER", folder.c_str());
-  }
-  const std::string path = folder + "/run.dif";
+  const DeathTestFolder folder("QUORVEL_EXIT_TEST_FOLDER");
+  const std::string path = folder.path() + "/run.dif";
   EXPECT_EXIT(exitWhileWriting(path), ::testing::ExitedWithCode(0), "");
-  ::_putenv_s("QUORVEL_EXIT_TEST_FOLDER", "");
   EXPECT_EQ(readFile(path), "earlier export");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(folder.entries(), 1);
 #endif
 }
 
@@ -699,24 +717,8 @@ TEST(AtomicOutputFile, NoCommitOnceTheProgramIsEnding) {
 // Ctrl-C in the middle of an export: the temporary goes when its handle closes (at the latest
 // when the program ends); the destination is untouched. A committed export is never touched.
 TEST(AtomicOutputFile, CtrlCRemovesTheTemporaryAndNeverTheExport) {
-  // The death test's child runs this test again from its start: it finds the parent's folder
-  // in the environment instead of making one of its own.
-  const char* inherited = std::getenv("QUORVEL_INTERRUPT_TEST_FOLDER");
-  std::unique_ptr<TempDir> own;
-  std::string folder;
-  if (inherited && *inherited) {
-    folder = inherited;
-  } else {
-    own = std::make_unique<TempDir>();
-    folder = own->path();
-    writeFile(folder + "/run.dif", "earlier export");
-    ::_putenv_s("QUORVEL_INTERRUPT_TEST_FOLDER", folder.c_str());
-  }
-  const std::string path = folder + "/run.dif";
-  auto entries = [&] {
-    return std::distance(std::filesystem::directory_iterator(folder),
-                         std::filesystem::directory_iterator());
-  };
+  const DeathTestFolder folder("QUORVEL_INTERRUPT_TEST_FOLDER");
+  const std::string path = folder.path() + "/run.dif";
   // In a process of its own, which ends right after the handler, as Ctrl-C ends it: neither
   // abandon() nor commit() runs.
   EXPECT_EXIT(
@@ -724,13 +726,13 @@ TEST(AtomicOutputFile, CtrlCRemovesTheTemporaryAndNeverTheExport) {
         AtomicOutputFile file;
         std::string err;
         if (!file.create(path, &err) || !file.write("half", 4, &err)) std::_Exit(1);
-        if (entries() != 2) std::_Exit(2);  // the export and the temporary
+        if (folder.entries() != 2) std::_Exit(2);  // the export and the temporary
         interruptNowForTests(CTRL_C_EVENT);
         std::_Exit(7);
       },
       ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(readFile(path), "earlier export");
-  EXPECT_EQ(entries(), 1);
+  EXPECT_EQ(folder.entries(), 1);
 
   // A process ended with no handler at all (as TerminateProcess ends it): the temporary was
   // marked for deletion from its creation, and goes with the process's handles.
@@ -739,13 +741,12 @@ TEST(AtomicOutputFile, CtrlCRemovesTheTemporaryAndNeverTheExport) {
         AtomicOutputFile file;
         std::string err;
         if (!file.create(path, &err) || !file.write("half", 4, &err)) std::_Exit(1);
-        if (entries() != 2) std::_Exit(2);
+        if (folder.entries() != 2) std::_Exit(2);
         std::_Exit(9);
       },
       ::testing::ExitedWithCode(9), "");
-  ::_putenv_s("QUORVEL_INTERRUPT_TEST_FOLDER", "");
   EXPECT_EQ(readFile(path), "earlier export");
-  EXPECT_EQ(entries(), 1);
+  EXPECT_EQ(folder.entries(), 1);
 
   // After the commit the handler has nothing left to mark: the export stays.
   std::string err;
