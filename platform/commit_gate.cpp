@@ -1,15 +1,19 @@
 // The gate between commits and the program's end (commit_gate.h).
 #include "commit_gate.h"
 
+#include <new>
+
 namespace quorvel {
 
 namespace {
 
-// Never destroyed: a commit on a helper thread may still come to the gate after the static
-// destructors of an exit() have run.
+// Made in place on first use and never destroyed: a commit on a helper thread may still come
+// to the gate after the static destructors of an exit() have run (std::mutex is neither made
+// at compile time nor without a destructor everywhere: not with mingw-w64's threads).
 std::mutex& gate() {
-  static std::mutex* const held = new std::mutex;
-  return *held;
+  alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+  static std::mutex* const made = new (storage) std::mutex;
+  return *made;
 }
 
 bool refused = false;  // under gate()
