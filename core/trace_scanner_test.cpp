@@ -460,7 +460,9 @@ TEST(TracedReading, ThreadsTakeRowsFromEachOther) {
     seams.read = [&] {
       const bool reader = std::this_thread::get_id() == reading;
       ++(reader ? readerReads : otherReads);
-      if (reader == slowReader) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      // Long beside a block's work even under ThreadSanitizer on a busy machine (with 3 ms
+      // there, the fast thread was no faster than the slow one).
+      if (reader == slowReader) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       return true;
     };
     const TracedReading traced = readTraces(path, kBuckets, kBlock, seams, nullptr, 1);
