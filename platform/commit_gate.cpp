@@ -22,6 +22,11 @@ bool refused = false;  // under gate()
 
 CommitPermit::CommitPermit() : lock_(gate()), granted_(!refused) {}
 
+bool CommitPermit::granted(std::string* err) const {
+  if (!granted_ && err) *err = kCommitsRefused;
+  return granted_;
+}
+
 void refuseCommits() {
   const std::lock_guard<std::mutex> lock(gate());
   refused = true;

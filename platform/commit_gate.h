@@ -6,20 +6,21 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 namespace quorvel {
 
 // Held by a commit while it puts its file in place. Constructing one waits for another
-// commit under way to finish; granted() then says whether the file may still go in place.
+// commit under way to finish; granted(err) then says whether the file may still go in place.
 class CommitPermit {
  public:
   CommitPermit();
   CommitPermit(const CommitPermit&) = delete;
   CommitPermit& operator=(const CommitPermit&) = delete;
 
-  // False once refuseCommits() has run: the caller abandons its file, with kCommitsRefused
-  // as the reason.
-  bool granted() const { return granted_; }
+  // Whether the file may still go in place. False once refuseCommits() has run, with *err
+  // (when given) kCommitsRefused: the caller then abandons its file.
+  bool granted(std::string* err) const;
 
  private:
   std::unique_lock<std::mutex> lock_;

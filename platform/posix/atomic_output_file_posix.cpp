@@ -258,10 +258,7 @@ bool AtomicOutputFile::commit(std::string* err) {
     // Held from the temporary's naming to the rename: a program ending by exit() meanwhile
     // waits for a commit under way, and refuses every later one (commit_gate.h).
     const CommitPermit permit;
-    if (ok && !permit.granted()) {
-      if (err) *err = kCommitsRefused;
-      ok = false;
-    }
+    ok = ok && permit.granted(err);
     if (ok && unnamed_) {
       // An unnamed temporary is named only now, under a temporary name (a link cannot replace a
       // file), held and known to the interrupt handler for the moment before the rename.

@@ -148,10 +148,7 @@ bool AtomicOutputFile::commit(std::string* err) {
     // Held from the mark's taking back to the rename: a program ending by exit() meanwhile
     // waits for a commit under way, and refuses every later one (commit_gate.h).
     const CommitPermit permit;
-    if (ok && !permit.granted()) {
-      if (err) *err = kCommitsRefused;
-      ok = false;
-    }
+    ok = ok && permit.granted(err);
     if (ok) {
       // Forgotten by the interrupt handler before the mark is taken back: it must never
       // delete the export.
