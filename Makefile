@@ -26,6 +26,12 @@ PACKAGES   := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev \
 TEST_PACKAGES := locales xvfb xauth xdotool openbox x11-utils imagemagick time bsdutils \
                  at-spi2-core python3-pyatspi python3-gi dbus-daemon clang-format clang-tidy $(FUZZ_PACKAGES) \
                  $(PACKAGE_PACKAGES)
+# Compiler warnings stop the build where they guard the code: in CI (CI set) and when a
+# developer asks (WARNINGS_AS_ERRORS=ON, or cmake --preset directly: every preset sets it). The
+# build a user's make run and make test make shows them and goes on, whatever compiler their
+# Debian has.
+WARNINGS_AS_ERRORS ?= $(if $(CI),ON,OFF)
+PRESET_OPTIONS := -DQUORVEL_WERROR=$(WARNINGS_AS_ERRORS)
 # A decimal-comma locale, so a test can prove numbers are written without regard to the locale.
 TEST_LOCALE := de_DE.UTF-8
 
@@ -57,7 +63,7 @@ setup-test:
 	fi
 
 configure: setup
-	@cmake --preset release >/dev/null
+	@cmake --preset release $(PRESET_OPTIONS) >/dev/null
 
 build: configure
 	@cmake --build --preset release -j$(JOBS)
@@ -79,9 +85,9 @@ endif
 # and the converter's threads with ThreadSanitizer (clang, with its thread-safety analysis);
 # then each fuzz target for a short while, so that none of them rots.
 test: setup-test format-check build lint
-	@cmake --preset asan-ubsan >/dev/null
+	@cmake --preset asan-ubsan $(PRESET_OPTIONS) >/dev/null
 	@cmake --build --preset asan-ubsan -j$(JOBS)
-	@cmake --preset tsan >/dev/null
+	@cmake --preset tsan $(PRESET_OPTIONS) >/dev/null
 	@cmake --build --preset tsan -j$(JOBS)
 	ctest --preset release -j$(JOBS)
 	ctest --preset asan-ubsan -j$(JOBS)
@@ -143,7 +149,7 @@ test-windows: build-windows
 
 build-windows:
 	@$(MAKE) --no-print-directory setup EXTRA_PACKAGES="$(WINDOWS_PACKAGES)"
-	@cmake --preset windows >/dev/null
+	@cmake --preset windows $(PRESET_OPTIONS) >/dev/null
 	@cmake --build --preset windows -j$(JOBS)
 
 # The Windows downloads: build-windows/quorvel-<version>-windows.zip (portable: unzip and run)
@@ -167,7 +173,7 @@ fuzz:
 	@$(MAKE) --no-print-directory fuzz-run
 
 fuzz-run:
-	@cmake --preset fuzz >/dev/null
+	@cmake --preset fuzz $(PRESET_OPTIONS) >/dev/null
 	@cmake --build --preset fuzz -j$(JOBS)
 	QUORVEL_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz -j$(JOBS)
 	@grep -H 'stat::number_of_executed_units' $(FUZZ_BUILD)/fuzz_*.log

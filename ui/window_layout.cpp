@@ -40,9 +40,12 @@ WindowFit fitWindow(int32_t fieldCount, int maxClientHeight, int scrollBarWidth)
   const int rows = lastChannel(fieldCount);
   const int content = 30 * rows;
   const std::vector<ControlSpec> controls = windowControls(fieldCount);
-  const ControlSpec& convert = controls.rbegin()[1];
+  // The Convert button is the last but one control (Reset is the last); its lower edge is all
+  // that is needed of it.
+  const std::size_t convert = controls.size() - 2;
+  const int buttonsBottom = controls[convert].y + controls[convert].height;
   // Below the buttons down to the status bar: nothing (nine rows) or empty room.
-  const int room = kClientHeight - kStatusRoom - (convert.y + convert.height);
+  const int room = kClientHeight - kStatusRoom - buttonsBottom;
   const int cut = std::max(0, kClientHeight - maxClientHeight);
   const int roomCut = std::min(cut, room);
   const int rowsCut = std::min(cut - roomCut, std::max(0, content - 30));
