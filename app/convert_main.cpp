@@ -19,6 +19,7 @@
 #include "settings_hold.h"
 #include "standard_output.h"
 #include "out_of_memory.h"
+#include "numbers.h"
 #include "paths.h"
 #include "settings_location.h"
 #include "version.h"
@@ -110,6 +111,21 @@ class RunFiles {
   bool forgetful_ = false;
 };
 
+// The folders of path (its own first) that do not exist yet, deepest first: those a run that
+// makes path makes.
+std::vector<std::string> missingFolders(std::string path) {
+  std::vector<std::string> missing;
+  for (;;) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    if (path.empty() || pathExists(path)) break;
+    missing.push_back(path);
+    const size_t separator = path.find_last_of("/\\");
+    if (separator == std::string::npos) break;
+    path.resize(separator + 1);
+  }
+  return missing;
+}
+
 // A one-line progress bar on stderr, redrawn only when the shown percentage changes. The
 // expected number of rows may be an estimate: the bar stops short of 100% until finished.
 class TerminalProgress {
@@ -122,9 +138,14 @@ class TerminalProgress {
     draw(percent > 99 ? 99 : percent);
   }
   bool shown() const { return shown_ >= 0; }
-  // Ends the line; at 100% when the export was written.
-  void finish(bool complete) {
-    if (complete) draw(100);
+  // Ends the line: at 100% with what was written ("run 7.dif: 3,000 rows") when the export
+  // is in place, as it stands otherwise.
+  void finish(bool complete, std::string_view written = {}) {
+    if (complete) {
+      draw(100);
+      std::fputc(' ', stderr);
+      printPrintable(written);
+    }
     std::fputc('\n', stderr);
   }
 
@@ -168,7 +189,11 @@ bool convertOne(const std::string& logPath, const ConvertOptions& options, bool 
   const ConversionFailure failure = result.failure;
   const std::string& err = result.error;
   *committed = failure == ConversionFailure::kNone;
-  if (showProgress && bar.shown()) bar.finish(*committed);
+  // Even a log of no rows, whose bar never moved, says what was written.
+  if (showProgress && *committed)
+    bar.finish(true, filePart(result.exportPath) + ": " + rowsInWords(result.rows));
+  else if (showProgress && bar.shown())
+    bar.finish(false);
   switch (failure) {
     case ConversionFailure::kNone:
       runFiles.wrote(result.exportPath);
@@ -234,6 +259,15 @@ int convertAll(int argc, char** argv) {
     }
   }
 
+  // The folders -o makes: those still empty at the end (every log failed) go again.
+  std::vector<std::string> madeFolders;
+  if (!options.outputDir.empty()) madeFolders = missingFolders(options.outputDir);
+  struct RemoveEmpty {
+    const std::vector<std::string>& folders;
+    ~RemoveEmpty() {
+      for (const std::string& folder : folders) removeEmptyFolder(folder);
+    }
+  } removeEmpty{madeFolders};
   if (!options.outputDir.empty() && !createDirectories(options.outputDir, &err)) {
     report(options.outputDir, "cannot create the folder: " + err);
     return 1;

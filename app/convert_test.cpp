@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "atomic_output_file.h"
 #include "folders.h"
+#include "log_check.h"
 
 #include "../tests/test_support.h"
 
@@ -151,6 +153,37 @@ TEST(ConvertProgram, FailuresAreReportedAndTheRestConverted) {
   EXPECT_EQ(readFile(dir.file("out/run.dif")), expectedExport());
 }
 
+// What is not a log fails alone (status 1) with words that say so, and nothing is written for
+// it; the batch goes on. The folders -o made are removed again where no export went into them.
+TEST(ConvertProgram, WhatIsNotALogFailsAloneAndLeavesNothing) {
+  TempDir dir;
+  writeFile(dir.file("notes.txt"), "Dear diary,\nno log today.\n");
+  std::string resaved = readFile(kData + "/three_channels.csv");
+  resaved.erase(std::remove(resaved.begin(), resaved.end(), '"'), resaved.end());
+  writeFile(dir.file("resaved.csv"), resaved);
+  writeFile(dir.file("empty.csv"), "");
+  const std::vector<std::string> notLogs = {dir.file("notes.txt"), dir.file("resaved.csv"),
+                                            dir.file("empty.csv")};
+  std::vector<std::string> args = {"-q", "--no-settings", "-o", dir.file("out/sub")};
+  args.insert(args.end(), notLogs.begin(), notLogs.end());
+  ProgramRun run = runConvert(args);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "quorvel-convert: " + dir.file("notes.txt") + ": " + kNoHeaderLine + "\n" +
+                         "quorvel-convert: " + dir.file("resaved.csv") + ": " + kNoHeaderLine +
+                         kResavedBySpreadsheet + "\n" + "quorvel-convert: " +
+                         dir.file("empty.csv") + ": " + kNoHeaderLine + "\n");
+  EXPECT_FALSE(pathExists(dir.file("out")));  // made for nothing, and removed again
+
+  // With a log among them, its export is written and its folder kept.
+  args.push_back(copyOfLog(dir));
+  run = runConvert(args);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(pathExists(dir.file("out/sub/three_channels.dif")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("out/sub")),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST(ConvertProgram, FullDiskLeavesNoPartialExport) {
   TempDir dir;
   const std::string log = "\"Time\",\"A\"\n" + repeated("12:00:00.000,0.98\n", 50000);
@@ -170,7 +203,7 @@ TEST(ConvertProgramLarge, ExtremeShapes) {
   TempDir dir;
   const std::string longLine(100 << 20, 'x');
   writeFile(dir.file("long_line.csv"), "\"Time\",\"A\"\n" + longLine + ",1\nend\n");
-  std::string emptyLines = "\"Time\"\n";
+  std::string emptyLines = "\"Time\",\"A\"\n";
   emptyLines.append(10000000, '\n');
   writeFile(dir.file("empty_lines.csv"), emptyLines + "end\n");
   std::string wide = "\"Time\"";
@@ -328,6 +361,28 @@ TEST(ConvertProgram, MessagesStayOnOneLine) {
   EXPECT_EQ(run.err, "quorvel-convert: " + dir.file("two\\nlines.csv") + ": not found\n");
 }
 
+// What command writes on a terminal (one that script(1) gives), run in dir.
+std::string onATerminal(const std::string& command, const TempDir& dir) {
+  const std::string shell = "script -qec " + shellQuoted(command) + " /dev/null >" +
+                            shellQuoted(dir.file("screen")) + " 2>&1 </dev/null";
+  EXPECT_EQ(std::system(("sh -c " + shellQuoted(shell)).c_str()), 0);
+  return readFile(dir.file("screen"));
+}
+
+// The progress line ends with what was written, rows counted, also for a log of no rows
+// (whose bar never moved).
+TEST(ConvertProgram, TheProgressLineEndsWithWhatWasWritten) {
+  TempDir dir;
+  std::filesystem::copy_file(kData + "/three_channels.csv", dir.file("run 7.csv"));
+  writeFile(dir.file("empty.csv"), "\"Time\",\"AFR\"\r\nend\r\n");
+  const std::string screen =
+      onATerminal(shellQuoted(kConvert) + " --no-settings " + shellQuoted(dir.file("run 7.csv")) +
+                      " " + shellQuoted(dir.file("empty.csv")),
+                  dir);
+  EXPECT_NE(screen.find("100% run 7.dif: 4 rows\r\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("100% empty.dif: 0 rows\r\n"), std::string::npos) << screen;
+}
+
 // Names are data on a terminal too: the progress line (shown only on a terminal, here one that
 // script(1) gives) shows a hostile log name as printable text. Unescaped, ESC [2J would clear
 // the screen, ESC ]0;T BEL set the terminal's title, U+202E turn the rest of the line round.
@@ -345,12 +400,10 @@ TEST(ConvertProgram, TheProgressLineShowsNamesAsText) {
     TempDir dir;
     const std::string log = dir.file(c.name);
     std::filesystem::copy_file(kData + "/three_channels.csv", log);
-    const std::string command = shellQuoted(kConvert) + " --no-settings -o " +
-                                shellQuoted(dir.file("out")) + " " + shellQuoted(log);
-    const std::string shell = "script -qec " + shellQuoted(command) + " /dev/null >" +
-                              shellQuoted(dir.file("screen")) + " 2>&1 </dev/null";
-    ASSERT_EQ(std::system(("sh -c " + shellQuoted(shell)).c_str()), 0);
-    const std::string screen = readFile(dir.file("screen"));
+    const std::string screen = onATerminal(shellQuoted(kConvert) + " --no-settings -o " +
+                                               shellQuoted(dir.file("out")) + " " +
+                                               shellQuoted(log),
+                                           dir);
     EXPECT_NE(screen.find(c.shown + " ["), std::string::npos) << screen;
     EXPECT_EQ(screen.find('\x1b'), std::string::npos) << screen;
     EXPECT_EQ(screen.find('\x07'), std::string::npos) << screen;
@@ -376,7 +429,7 @@ TEST(ConvertProgram, AGiantTimeFieldIsStillATime) {
 // read; and running out is reported, never an abort, and the batch goes on.
 TEST(ConvertProgramLarge, MemoryIsBoundedByTheLogAndRunningOutIsReported) {
   TempDir dir;
-  std::string empty = "\"Time\"\n";
+  std::string empty = "\"Time\",\"A\"\n";
   empty.append(16 << 20, '\n');
   writeFile(dir.file("empty.csv"), empty + "end\n");
   // Address space: 1.2 x the log plus 64 MiB for the program, its libraries and buffers.
@@ -502,7 +555,7 @@ TEST(ConvertProgramLarge, PeakMemoryIsBoundedForEveryShapeOfLog) {
          return "\"Time\",\"A\"\n" + repeated("none,0.98\n", 6000000) + "12:00:00.000,1\nend\n";
        },
        40, "0,6000013"},
-      {"empty rows", [] { return "\"Time\"\n" + std::string(16 << 20, '\n') + "end\n"; }, 40,
+      {"empty rows", [] { return "\"Time\",\"A\"\n" + std::string(16 << 20, '\n') + "end\n"; }, 40,
        "0,16777228"},
       {"a giant line",
        [&] {
@@ -643,7 +696,7 @@ TEST(ConvertProgram, WhatAnotherUserPlantsInASharedFolderTakesNothing) {
   EXPECT_EQ(linked.exitCode, 1);
   EXPECT_EQ(linked.err, "quorvel-convert: " + sticky +
                             "/out: cannot create the folder: a link "
-                            "that another user made; not followed\n");
+                            "that another user could have placed; not followed\n");
   EXPECT_TRUE(std::filesystem::is_empty(rootOnly));
 }
 

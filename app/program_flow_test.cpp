@@ -154,15 +154,30 @@ TEST(ProgramFlow, SettingsThatWillNotBeSavedAreNamedInTheWindow) {
 }
 
 TEST(ProgramFlow, AnUnreadableLogIsReportedAndNothingIsWritten) {
-  TempDir dir;
-  ScriptedUserInterface ui;
-  ui.logsToChoose = {dir.file("missing.csv")};
-  ProgramState state;
-  EXPECT_FALSE(runProgram(state, ui, dir.file("quorvel.ini")));  // the exit status says so
-  ASSERT_EQ(ui.errors.size(), 1u);
-  EXPECT_NE(ui.errors[0].find(dir.file("missing.csv")), std::string::npos);
-  EXPECT_NE(ui.errors[0].find("not found"), std::string::npos);
-  EXPECT_TRUE(dir.entries().empty());  // no settings file read or created
+  struct Case {
+    const char* what;
+    const char* content;  // null: no file
+    const char* words;
+  } cases[] = {
+      {"a log that is not there", nullptr, "not found"},
+      {"a file that is not a log", "Dear diary,\nno log today.\n", "no header line: not a ZT-2 log"},
+      {"a header that names no channel", "\"Time\"\n1\nz\n", "its header names no channel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (c.content) writeFile(dir.file("run.csv"), c.content);
+    ScriptedUserInterface ui;
+    ui.logsToChoose = {dir.file("run.csv")};
+    ProgramState state;
+    EXPECT_FALSE(runProgram(state, ui, dir.file("quorvel.ini")));  // the exit status says so
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find(dir.file("run.csv")), std::string::npos);
+    EXPECT_NE(ui.errors[0].find(c.words), std::string::npos) << ui.errors[0];
+    // No settings file read or created, no export.
+    EXPECT_EQ(dir.entries(),
+              c.content ? std::vector<std::string>{"run.csv"} : std::vector<std::string>{});
+  }
 }
 
 // A window that could not be opened is reported, and nothing is saved: nothing was chosen.
@@ -234,12 +249,14 @@ TEST(ProgramFlow, ConvertExportsAndTheNextLogStartsWithTheChoices) {
 
 // Logs dropped onto the window: the choices made so far are saved as on a close, then the
 // dropped logs open in a new window with them, as if the program had been started with them.
-// A dropped log that cannot be read is named, and the logs shown before come back.
+// A dropped file that cannot be read, or is no log, is named, and the logs shown before come
+// back.
 TEST(ProgramFlow, DroppedLogsOpenWithTheChoicesSaved) {
   TempDir dir;
   writeFile(dir.file("run.csv"), kLog);
   writeFile(dir.file("dropped 1.csv"), "\"T\",\"a\",\"b\",\"c\"\n1,2,3,4\nz\n");
   writeFile(dir.file("dropped 2.csv"), "\"T\",\"a\",\"b\",\"c\"\n5,6,7,8\nz\n");
+  writeFile(dir.file("notes.txt"), "Dear diary,\nno log today.\n");
   ScriptedUserInterface ui;
   ui.logsToChoose = {dir.file("run.csv")};
   ui.colorToChoose = 255;
@@ -259,7 +276,7 @@ TEST(ProgramFlow, DroppedLogsOpenWithTheChoicesSaved) {
       case 2:
         savedFirst.push_back(readFile(dir.file("quorvel.ini")));
         EXPECT_EQ(state.batchLogs.size(), 2u);
-        model.logsDropped({dir.file("missing.csv")});
+        model.logsDropped({dir.file("notes.txt")});
         break;
       default:
         break;  // closed as it is
@@ -273,7 +290,9 @@ TEST(ProgramFlow, DroppedLogsOpenWithTheChoicesSaved) {
   ASSERT_EQ(savedFirst.size(), 1u);
   EXPECT_NE(savedFirst[0].find("[Channel2]\r\nEnabled = 0"), std::string::npos);
   ASSERT_EQ(ui.errors.size(), 1u);
-  EXPECT_NE(ui.errors[0].find("missing.csv could not be read"), std::string::npos) << ui.errors[0];
+  EXPECT_NE(ui.errors[0].find("notes.txt could not be read: no header line: not a ZT-2 log"),
+            std::string::npos)
+      << ui.errors[0];
   EXPECT_TRUE(state.droppedLogs.empty());
 }
 
@@ -293,7 +312,7 @@ TEST(ProgramFlow, TheOutcomeSaysWhetherEveryExportWasWritten) {
        ""},
       {"Convert wrote the export",
        [](const TempDir&, WindowModel& model, ScriptedUserInterface&) { model.convert(); }, true,
-       "1 export written | run.dif in DIR"},
+       "1 export written | run.dif in DIR: 1 row"},
       {"the export could not be written",
        [](const TempDir& dir, WindowModel& model, ScriptedUserInterface&) {
          std::filesystem::create_directory(dir.file("run.dif"));  // a folder in its place
@@ -314,7 +333,7 @@ TEST(ProgramFlow, TheOutcomeSaysWhetherEveryExportWasWritten) {
          std::filesystem::remove(dir.file("run.dif"));
          model.convert();
        },
-       true, "1 export written | run.dif in DIR"},
+       true, "1 export written | run.dif in DIR: 1 row"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

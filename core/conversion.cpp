@@ -8,6 +8,7 @@
 
 #include "file_identity.h"
 #include "input_file.h"
+#include "log_check.h"
 #include "log_header.h"
 #include "log_reader.h"
 #include "log_survey.h"
@@ -25,6 +26,7 @@ struct Work {
   ChannelTable channelTable{};
   LogData log;
   ExportAction exportAction = ExportAction::kRefuse;  // what failed with the export's file
+  size_t rows = 0;                                    // the rows of the export written
 };
 
 // The table a conversion starts from once the log's header is read: the request's, with the
@@ -55,6 +57,18 @@ PipelineTuning pipelineTuning(const ConversionTuning& tuning, const std::atomic<
   pipeline.seams = tuning.seams;
   pipeline.stop = stop;
   return pipeline;
+}
+
+// Whether what was read of the open log (its header) is a log's; false with *err saying why
+// not (log_check.h), from the file's first bytes.
+bool checkIsALog(InputFile& file, const LogData& header, std::string* err) {
+  if (isALog(header)) return true;
+  std::string start(4096, '\0');
+  size_t got = 0;
+  if (!file.readAt(0, start.data(), start.size(), &got, nullptr)) got = 0;
+  start.resize(got);
+  if (err) *err = notALogReason(header, start);
+  return false;
 }
 
 // Running out of memory fails the log's conversion.
@@ -99,15 +113,17 @@ ConversionFailure conversionFailureOf(ExportOutcome outcome) {
 ConversionFailure convertWhole(Work& work, InputFile& file, const ConversionRequest& request,
                                const ConversionTuning& tuning, std::string* err) {
   if (!readWhole(file, work, tuning.seams, err)) return ConversionFailure::kLog;
+  if (!checkIsALog(file, work.log, err)) return ConversionFailure::kLog;
   work.channelTable = startingTable(request, work.log);
   FileState log;  // the export is no more readable than its log
   if (!file.state(&log, err)) return ConversionFailure::kLog;
   file.close();
   if (!prepareExport(request.prepare, work, err)) return ConversionFailure::kPrepare;
+  work.rows = work.log.dataRows.size();
   return conversionFailureOf(writeStoredExport(
       work.logPath, work.exportPath, work.channelTable, work.log.fieldCount, work.log.dataRows,
       rowsProgress(request.progress, work.log.dataRows.size()), err,
-      pipelineTuning(tuning, request.stop), log.permissions, &work.exportAction));
+      pipelineTuning(tuning, request.stop), exportAccess(log), &work.exportAction));
 }
 
 // Count, then stream (see convertLogFile), from the start again while the log changes.
@@ -124,6 +140,7 @@ ConversionFailure convertCounted(Work& work, InputFile& file, const ConversionRe
       if (survey.changed) continue;
       return ConversionFailure::kLog;
     }
+    if (!checkIsALog(file, work.log, err)) return ConversionFailure::kLog;
     work.channelTable = startingTable(request, work.log);
     if (!prepareExport(request.prepare, work, err)) return ConversionFailure::kPrepare;
     LogRows rows(file, work.log, survey, tuning.rows, tuning.seams, request.stop);
@@ -136,8 +153,9 @@ ConversionFailure convertCounted(Work& work, InputFile& file, const ConversionRe
     switch (writeExportFile(work.logPath, work.exportPath, work.channelTable, work.log.fieldCount,
                             survey.rows, survey.startTimeMs, rows,
                             rowsProgress(request.progress, survey.rows), pipeline, unchanged,
-                            survey.file.permissions, &why, &work.exportAction)) {
+                            exportAccess(survey.file), &why, &work.exportAction)) {
       case ExportOutcome::kWritten:
+        work.rows = survey.rows;
         return ConversionFailure::kNone;
       case ExportOutcome::kNotCommitted:
       case ExportOutcome::kMiscounted:
@@ -178,6 +196,7 @@ bool surveyOrTrace(const std::string& logPath, const ChannelTable& table, size_t
       LogSurvey survey;
       if (surveyLog(file, read.header, LogRowsTuning().readBlock, seams, &survey, err, stop,
                     traceBuckets > 0 ? &read.traces : nullptr, readProgress)) {
+        if (!checkIsALog(file, read.header, err)) return false;
         nameChannelsFromHeader(read.header, read.channelTable);
         read.rows = survey.rows;
         *opened = std::move(read);
@@ -234,6 +253,7 @@ bool readLogHeader(const std::string& logPath, const ChannelTable& table, Opened
         reader.feed(block.data() + fed, std::min(kFeedPiece, got - fed));
     }
     read.header.dataRows = RowStore();
+    if (!checkIsALog(file, read.header, err)) return false;
     nameChannelsFromHeader(read.header, read.channelTable);
     *opened = std::move(read);
     return true;
@@ -247,6 +267,7 @@ ConversionResult convertLogFile(const ConversionRequest& request, const Conversi
     result.failure = failure;
     result.exportPath = std::move(work.exportPath);  // a move: nothing after the commit allocates
     result.exportAction = work.exportAction;
+    result.rows = failure == ConversionFailure::kNone ? work.rows : 0;
     // Whatever failed once a stop was asked for failed because of it.
     if (failure != ConversionFailure::kNone && request.stop && request.stop->load()) {
       result.failure = ConversionFailure::kStopped;

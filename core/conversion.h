@@ -32,7 +32,7 @@ struct OpenedLog {
 // table with the header's names put into it, and the rows' number. Memory: one read block and
 // the longest line, whatever the log's size. A log that changes while it is read is read
 // again (kReadAttempts in all). Returns false with *err (the reason; kLogChanged; "not enough
-// memory") when it cannot be read; *opened is then untouched.
+// memory"; what is not a log: log_check.h) when it cannot be read; *opened is then untouched.
 bool surveyLogFile(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
                    std::string* err);
 
@@ -50,8 +50,8 @@ bool traceLogFile(const std::string& logPath, const ChannelTable& table, size_t 
 // until its header line is complete (the whole log when it has none, or the line after the
 // header never comes), keeping no rows. *opened gets the header and table with the header's
 // names put into it; rows stays 0 (traceLogFile counts them). Memory: one read block and the
-// header line. Returns false with *err when the log cannot be opened or read; *opened is
-// then untouched.
+// header line. Returns false with *err when the log cannot be opened or read, or is not a log
+// (log_check.h); *opened is then untouched.
 bool readLogHeader(const std::string& logPath, const ChannelTable& table, OpenedLog* opened,
                    std::string* err);
 
@@ -95,6 +95,7 @@ struct ConversionResult {
   std::string error;       // why, unless failure is kNone: the reason alone (failure_words.h)
   std::string exportPath;  // the export written, or the one that could not be (may be empty
                            // when the log failed before prepare)
+  size_t rows = 0;         // the data rows the export holds (kNone only)
   // For kExport: what was being done with the export's file (kRefuse: error is said of the
   // export itself). Each front end makes its own sentence of exportPath, this and error.
   ExportAction exportAction = ExportAction::kRefuse;
@@ -109,7 +110,8 @@ struct ConversionResult {
 // time. The export is kept only when the second reading gave the header and exactly the rows
 // counted and the file's state (size, time, a hash of its bytes, the start time) is unchanged
 // at the end; otherwise everything starts over from the first reading, up to kReadAttempts
-// times, then fails with kLogChanged. Nothing is left behind on failure, and an earlier export
+// times, then fails with kLogChanged. What is not a log (no header line, or one naming no
+// channel: log_check.h) fails with kLog and its words before prepare; nothing is written. Nothing is left behind on failure, and an earlier export
 // stays as it was. A destination that is a folder fails before the log is read. Never throws:
 // running out of memory anywhere is kLog "not enough memory", and once the export is committed
 // nothing can fail.

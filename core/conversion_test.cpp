@@ -13,8 +13,19 @@
 #include <functional>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+#include <cstring>
+
 #include "channel_settings.h"
 #include "file_identity.h"
+#include "log_check.h"
 #include "../tests/test_support.h"
 #include "../tests/trace_model.h"
 
@@ -112,9 +123,6 @@ std::vector<LogCase> logCases() {
   std::string giant = h + "12:00:00.000," + std::string(70000, '7') + ",12:00:00." +
                       std::string(60000, '5') + ",z\n" + "12:00:01.000,1,2,3\nend\n";
   return {
-      {"empty file", ""},
-      {"no header", "no header here\n1,2\n3,4\n"},
-      {"only a header", h},
       {"header and one line", h + "12:00:00.000,1,2,3\n"},
       {"mixed rows and line ends", mixed},
       {"start time after rows without one", late},
@@ -193,7 +201,7 @@ TEST(ConvertLogFile, FailuresSayWhichStep) {
   EXPECT_EQ(result.error, "not found");
 
   // The export would replace the log itself.
-  writeFile(dir.file("log.csv"), "\"Time\"\n1\nz\n");
+  writeFile(dir.file("log.csv"), "\"Time\",\"A\"\n1,2\nz\n");
   ConversionRequest self = requestFor(dir.file("log.csv"));
   self.prepare = [&](const LogData&, ChannelTable*, std::string* exportPath, std::string*) {
     *exportPath = dir.file("log.csv");
@@ -204,7 +212,7 @@ TEST(ConvertLogFile, FailuresSayWhichStep) {
   EXPECT_EQ(result.error, "would replace the log itself");
   EXPECT_EQ(result.exportAction, ExportAction::kRefuse);
   EXPECT_EQ(result.exportPath, dir.file("log.csv"));
-  EXPECT_EQ(readFile(dir.file("log.csv")), "\"Time\"\n1\nz\n");
+  EXPECT_EQ(readFile(dir.file("log.csv")), "\"Time\",\"A\"\n1,2\nz\n");
 }
 
 // A log of rows numbered from first on, each with a time, and a last line.
@@ -284,6 +292,192 @@ TEST(ConvertLogFile, AStopEndsTheConversionAndKeepsTheEarlierExport) {
     }
   }
 }
+
+// What is not a log (no header line, or a header that names no channel) is converted to
+// nothing: it fails by either way with words that say what it seems to be, and nothing is
+// written, an earlier export kept. A log with a header and no data row is still one.
+TEST(ConvertLogFile, WhatIsNotALogIsRefusedAndNothingIsWritten) {
+  const std::string header = "\"Time\",\"AFR\",\"RPM\"\r\n";
+  const std::string rows = "12:00:00.000,0.98,3500\r\n12:00:00.100,0.97,3510\r\nend\r\n";
+  std::string resaved = "Time,AFR,RPM\r\n" + rows;
+  auto utf16 = [](const std::string& text, bool bigEndian) {
+    std::string wide = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return wide;
+  };
+  std::string binary;  // bytes of every value but the double quote, NUL bytes among them
+  for (int i = 0; i < 5000; ++i) binary += static_cast<char>((i * 131 + i / 7) % 256 == '"' ? 1 : (i * 131 + i / 7) % 256);
+  const std::string noHeader(kNoHeaderLine);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string words;  // empty: a log, converted
+  } cases[] = {
+      {"an empty file", "", noHeader},
+      {"a text file", "Dear diary,\nno log today.\n", noHeader},
+      {"re-saved by a spreadsheet", resaved, noHeader + kResavedBySpreadsheet},
+      {"UTF-16, little-endian mark", utf16(header + rows, false), kUtf16Text},
+      {"UTF-16, big-endian mark", utf16(header + rows, true), kUtf16Text},
+      {"binary with NUL bytes", binary, noHeader},
+      {"a header of one field", "\"Time\"\r\n" + rows, kNoChannelNamed},
+      {"a header separated by comma and space", "\"Time\", \"AFR\"\r\n" + rows, kNoChannelNamed},
+      {"the header is the last line", header, noHeader},
+      {"a UTF-8 mark before the header", "\xEF\xBB\xBF" + header + rows,
+       noHeader + kHiddenByUtf8Mark},
+      {"a header and no data row", header + "end\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto [way, tuning] : bothWays()) {
+      SCOPED_TRACE(way);
+      TempDir dir;
+      writeFile(dir.file("log.csv"), c.text);
+      writeFile(dir.file("log.dif"), "earlier export");
+      const ConversionResult result = convertLogFile(requestFor(dir.file("log.csv")), tuning);
+      if (c.words.empty()) {
+        EXPECT_EQ(result.failure, ConversionFailure::kNone) << result.error;
+        EXPECT_NE(readFile(dir.file("log.dif")), "earlier export");
+        continue;
+      }
+      EXPECT_EQ(result.failure, ConversionFailure::kLog);
+      EXPECT_EQ(result.error, c.words);
+      EXPECT_EQ(readFile(dir.file("log.dif")), "earlier export");
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"log.csv", "log.dif"}));
+    }
+    // The window's first look and its reading refuse it in the same words.
+    TempDir dir;
+    writeFile(dir.file("log.csv"), c.text);
+    OpenedLog opened;
+    std::string err;
+    EXPECT_EQ(readLogHeader(dir.file("log.csv"), ChannelTable{}, &opened, &err), c.words.empty());
+    EXPECT_EQ(err, c.words);
+    err.clear();
+    EXPECT_EQ(traceLogFile(dir.file("log.csv"), ChannelTable{}, 10, nullptr, &opened, &err),
+              c.words.empty());
+    EXPECT_EQ(err, c.words);
+  }
+}
+
+#ifndef _WIN32  // POSIX only: owners, modes and special files
+// What stands at the export's name, as root: the export keeps nothing of it. It is root's
+// (the caller's) with its log's read and write bits less the umask, unless the file it replaces
+// is the log owner's, who keeps it; anything but a regular file is left as it was and fails the
+// log; a link that another user could have placed (a hard link to one of root's links in a
+// folder of theirs) is not followed.
+TEST(ConvertLogFile, AsRootTheExportKeepsNothingOfWhatStoodAtItsName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another user need root to make";
+  using quorvel::testing::kOtherUser;
+  using quorvel::testing::kTestUser;
+  enum class Stands { kFile, kFifo, kSocket, kDevice, kHardLinkedLink };
+  struct Case {
+    const char* what;
+    uid_t folderOwner, logOwner;
+    mode_t folderMode, logMode;
+    Stands stands;
+    uid_t standsOwner;
+    mode_t standsMode;
+    // Afterwards: the export's owner and mode, or the refusal's words (and all left as it was).
+    uid_t owner;
+    mode_t mode;
+    const char* refusal;
+  } cases[] = {
+      {"another user's 6777 file beside root's private log", 0, 0, 0777, 0600, Stands::kFile,
+       kOtherUser, 06777, 0, 0600, nullptr},
+      {"another user's file beside a user's log", kTestUser, kTestUser, 0777, 0644, Stands::kFile,
+       kOtherUser, 0666, 0, 0644, nullptr},
+      {"the log owner's own earlier export", kTestUser, kTestUser, 0755, 0640, Stands::kFile,
+       kTestUser, 0700, kTestUser, 0640, nullptr},
+      {"a FIFO", 0, 0, 0755, 0600, Stands::kFifo, kOtherUser, 0666, 0, 0, "is not a regular file"},
+      {"a socket", 0, 0, 0755, 0600, Stands::kSocket, kOtherUser, 0755, 0, 0,
+       "is not a regular file"},
+      {"a device node", 0, 0, 0755, 0600, Stands::kDevice, 0, 0666, 0, 0, "is not a regular file"},
+      {"root's link hard-linked into another user's folder", kOtherUser, 0, 0755, 0644,
+       Stands::kHardLinkedLink, 0, 0777, 0, 0,
+       "a link that another user could have placed; not followed"},
+  };
+  const mode_t previousMask = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string folder = dir.file("logs"), rootOnly = dir.file("root");
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(rootOnly);
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const std::string log = folder + "/secret.csv", name = folder + "/secret.dif";
+    const std::string logText = "\"Time\",\"A\"\n12:00:00.000,1\nend\n";
+    ASSERT_TRUE(quorvel::testing::plantFile(log, logText, c.logOwner, c.logMode));
+    const std::string precious = rootOnly + "/precious.conf";
+    switch (c.stands) {
+      case Stands::kFile:
+        ASSERT_TRUE(quorvel::testing::plantFile(name, "planted", c.standsOwner, c.standsMode));
+        break;
+      case Stands::kFifo:
+        ASSERT_EQ(::mkfifo(name.c_str(), c.standsMode), 0);
+        break;
+      case Stands::kSocket: {
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(name.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+        ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(sock);
+        break;
+      }
+      case Stands::kDevice:
+        if (::mknod(name.c_str(), S_IFCHR | c.standsMode, ::makedev(1, 3)) != 0)
+          GTEST_SKIP() << "no device node can be made here";
+        break;
+      case Stands::kHardLinkedLink: {
+        writeFile(precious, "root's own");
+        const std::string rootsLink = rootOnly + "/link";
+        std::filesystem::create_symlink(precious, rootsLink);
+        ASSERT_EQ(::linkat(AT_FDCWD, rootsLink.c_str(), AT_FDCWD, name.c_str(), 0), 0);
+        break;
+      }
+    }
+    if (c.stands != Stands::kHardLinkedLink) {
+      ASSERT_EQ(::lchown(name.c_str(), c.standsOwner, c.standsOwner), 0);
+      ASSERT_EQ(::chmod(name.c_str(), c.standsMode), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(::lstat(name.c_str(), &before), 0);
+
+    const ConversionResult result = convertLogFile(requestFor(log));
+    struct stat after;
+    ASSERT_EQ(::lstat(name.c_str(), &after), 0);
+    if (c.refusal) {
+      EXPECT_EQ(result.failure, ConversionFailure::kExport);
+      EXPECT_EQ(result.error, c.refusal);
+      EXPECT_EQ(after.st_ino, before.st_ino);  // the node as it was
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      if (c.stands == Stands::kHardLinkedLink) {
+        EXPECT_EQ(readFile(precious), "root's own");
+      }
+    } else {
+      EXPECT_EQ(result.failure, ConversionFailure::kNone) << result.error;
+      EXPECT_TRUE(S_ISREG(after.st_mode));
+      EXPECT_EQ(after.st_uid, c.owner);
+      EXPECT_EQ(after.st_gid, c.owner == 0 ? 0u : c.logOwner);
+      EXPECT_EQ(after.st_mode & 07777, c.mode);
+      EXPECT_NE(readFile(name).find("EOD"), std::string::npos);
+    }
+    // The log as it was, and nothing else in the folder.
+    struct stat logInfo;
+    ASSERT_EQ(::stat(log.c_str(), &logInfo), 0);
+    EXPECT_EQ(logInfo.st_uid, c.logOwner);
+    EXPECT_EQ(logInfo.st_mode & 07777, c.logMode);
+    EXPECT_EQ(readFile(log), logText);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              2);
+  }
+  ::umask(previousMask);
+}
+#endif
 
 // A destination that is a folder is known before the log is read: not a byte of it is.
 TEST(ConvertLogFile, ADestinationThatIsAFolderFailsBeforeTheLogIsRead) {
@@ -566,7 +760,6 @@ TEST(TraceLogFile, EachChannelsTraceIsTheDirectEnvelope) {
       {"5,000 rows, CR LF", tracedLog(5000, "\r\n"), 3},
       {"one row", tracedLog(1, "\n"), 3},
       {"a header alone", tracedLog(0, "\n"), 3},
-      {"no header", {"1,2,3\n4,5,6\n", {}}, 0},
   };
   constexpr size_t kBuckets = 64;
   for (const Case& c : cases) {
@@ -642,6 +835,15 @@ TEST(ReadLogHeader, FindsTheHeaderAsTheFullReadingDoesAndReadsNoFurther) {
     OpenedLog first, full;
     std::string err;
     const uint64_t before = bytesReadSoFar();
+    if (!c.headerFound) {
+      // Not a log (log_check.h): both readings refuse it, in the same words.
+      EXPECT_FALSE(readLogHeader(dir.file("log.csv"), table, &first, &err));
+      std::string fullErr;
+      EXPECT_FALSE(surveyLogFile(dir.file("log.csv"), table, &full, &fullErr));
+      EXPECT_EQ(err, kNoHeaderLine);
+      EXPECT_EQ(fullErr, err);
+      continue;
+    }
     ASSERT_TRUE(readLogHeader(dir.file("log.csv"), table, &first, &err)) << err;
     const uint64_t read = bytesReadSoFar() - before;
     ASSERT_TRUE(surveyLogFile(dir.file("log.csv"), table, &full, &err)) << err;

@@ -193,7 +193,7 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
                               const ChannelTable& channelTable, int32_t fieldCount, size_t rowCount,
                               int32_t startTimeMs, RowSource& rows,
                               const ProgressCallback& progress, const PipelineTuning& tuning,
-                              const std::function<bool()>& beforeCommit, uint32_t permissions,
+                              const std::function<bool()>& beforeCommit, const OutputAccess& access,
                               std::string* err, ExportAction* action) {
   ExportOutcome outcome = ExportOutcome::kFailed;
   ExportAction doing = ExportAction::kRefuse;
@@ -208,7 +208,7 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
       return true;
     };
     doing = ExportAction::kCreate;
-    if (!file.create(exportPath, &reason, permissions))
+    if (!file.create(exportPath, &reason, access))
       return failed(ExportOutcome::kFailed, reason);
     doing = ExportAction::kWrite;
     const std::string head = exportHead(channelTable, fieldCount, rowCount);
@@ -247,7 +247,7 @@ ExportOutcome writeStoredExport(const std::string& logPath, const std::string& e
                                 const ChannelTable& channelTable, int32_t fieldCount,
                                 const RowStore& dataRows, const ProgressCallback& progress,
                                 std::string* err, const PipelineTuning& tuning,
-                                uint32_t permissions, ExportAction* action) {
+                                const OutputAccess& access, ExportAction* action) {
   const size_t blockRows = std::max<size_t>(tuning.storedRunRows, 1);
   int32_t startTimeMs = 0;
   findStartTime(dataRows, &startTimeMs);
@@ -256,7 +256,7 @@ ExportOutcome writeStoredExport(const std::string& logPath, const std::string& e
   if (shared.helpers < 0 && dataRows.size() < 2 * blockRows) shared.helpers = 0;
   StoredRows rows(dataRows, blockRows);
   return writeExportFile(logPath, exportPath, channelTable, fieldCount, dataRows.size(),
-                         startTimeMs, rows, progress, shared, nullptr, permissions, err, action);
+                         startTimeMs, rows, progress, shared, nullptr, access, err, action);
 }
 
 bool writeExport(const std::string& logPath, const std::string& exportPath,
@@ -266,10 +266,21 @@ bool writeExport(const std::string& logPath, const std::string& exportPath,
                            tuning) == ExportOutcome::kWritten;
 }
 
+OutputAccess exportAccess(const FileState& log) {
+  OutputAccess access;
+  access.permissions = log.permissions;
+  access.keptOwner = log.owner;
+  access.keptGroup = log.group;
+  return access;
+}
+
 bool exportDestinationUsable(const std::string& exportPath, std::string* err,
                              ExportAction* action) {
-  if (!isFolder(exportPath)) return true;
-  if (err) *err = kIsAFolder;
+  const char* refusal = isFolder(exportPath)        ? kIsAFolder
+                        : isSpecialFile(exportPath) ? kNotAFile
+                                                    : nullptr;
+  if (!refusal) return true;
+  if (err) *err = refusal;
   if (action) *action = ExportAction::kCreate;
   return false;
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "atomic_output_file.h"
 #include "channel_table.h"
+#include "file_identity.h"
 #include "failure_words.h"
 #include "row_pipeline.h"
 #include "row_store.h"
@@ -41,15 +43,17 @@ enum class ExportOutcome {
 // failure leaves an earlier export untouched and nothing behind. Refused: a fieldCount above
 // the table's ten entries, an exportPath that is the log itself. Rows given other than
 // rowCount end as kMiscounted. progress is called on the calling thread. A
-// destination that is a folder fails at once (kFailed, "is a folder"). permissions are the
-// log's (FileState): the export gets no read or write bit the log lacks (atomic_output_file.h).
+// destination that is a folder or any other file that is not a regular one fails at once
+// (kFailed, "is a folder", "is not a regular file"). access is the log's (exportAccess): the
+// export gets no read or write bit the log lacks and is the caller's, or its log owner's where
+// it replaces a file of theirs (atomic_output_file.h).
 // On kFailed, *err is the reason alone ("the file is read-only", "would replace the log
 // itself") and *action (may be null) what was being done: the front ends say it in their words.
 ExportOutcome writeExportFile(const std::string& logPath, const std::string& exportPath,
                               const ChannelTable& channelTable, int32_t fieldCount, size_t rowCount,
                               int32_t startTimeMs, RowSource& rows,
                               const ProgressCallback& progress, const PipelineTuning& tuning,
-                              const std::function<bool()>& beforeCommit, uint32_t permissions,
+                              const std::function<bool()>& beforeCommit, const OutputAccess& access,
                               std::string* err, ExportAction* action = nullptr);
 
 // writeExportFile for the rows in memory, with their start time: the window's export and a
@@ -58,7 +62,7 @@ ExportOutcome writeStoredExport(const std::string& logPath, const std::string& e
                                 const ChannelTable& channelTable, int32_t fieldCount,
                                 const RowStore& dataRows, const ProgressCallback& progress,
                                 std::string* err, const PipelineTuning& tuning = {},
-                                uint32_t permissions = 0666, ExportAction* action = nullptr);
+                                const OutputAccess& access = {}, ExportAction* action = nullptr);
 
 // writeStoredExport: true when the export is in place; false with *err on failure.
 bool writeExport(const std::string& logPath, const std::string& exportPath,
@@ -66,8 +70,13 @@ bool writeExport(const std::string& logPath, const std::string& exportPath,
                  const ProgressCallback& progress, std::string* err,
                  const PipelineTuning& tuning = {});
 
+// What an export of the log in state log may be: no more readable than the log, and the
+// caller's unless it replaces a file of the log's owner.
+OutputAccess exportAccess(const FileState& log);
+
 // Whether an export may be written at exportPath as far as can be told before anything is
-// read: false with *err (kIsAFolder) and *action (kCreate; may be null) where a folder stands.
+// read: false with *err (kIsAFolder, kNotAFile) and *action (kCreate; may be null) where a
+// folder, a FIFO, a socket or a device stands.
 bool exportDestinationUsable(const std::string& exportPath, std::string* err,
                              ExportAction* action = nullptr);
 

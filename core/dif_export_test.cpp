@@ -347,7 +347,7 @@ TEST(DifExport, RowsOtherThanTheCountAreNeverKept) {
     StoredRows rows(log.data.dataRows, 2);
     std::string err = "untouched";
     EXPECT_EQ(writeExportFile(dir.file("log.csv"), dir.file("log.dif"), log.table, 2, promised, 0,
-                              rows, nullptr, PipelineTuning(), nullptr, 0666, &err),
+                              rows, nullptr, PipelineTuning(), nullptr, OutputAccess(), &err),
               ExportOutcome::kMiscounted);
     EXPECT_EQ(err, kLogChanged);
     EXPECT_EQ(readFile(dir.file("log.dif")), "earlier export");

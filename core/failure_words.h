@@ -47,5 +47,6 @@ constexpr const char* exportActionVerb(ExportAction action) {
 inline constexpr char kReplacesTheLog[] = "would replace the log itself";
 inline constexpr char kTooManyFields[] = "is for more fields than the channel table holds";
 inline constexpr char kIsAFolder[] = "is a folder";
+inline constexpr char kNotAFile[] = "is not a regular file";  // a FIFO, a socket, a device
 
 }  // namespace quorvel

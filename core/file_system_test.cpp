@@ -347,8 +347,10 @@ TEST(AtomicOutputFile, StaleTemporariesGoLiveOnesAndOthersFilesStay) {
 }
 
 #ifndef _WIN32  // POSIX only: links owned by another user need root to make
-// Which links are followed, by whom. As root, never a link another user made, anywhere (root
-// following it would write wherever that user points). As any other user, the kernel's
+// Which links are followed, by whom. As root, only its own link with one name in a folder of
+// its own that no other user may write: another user made the link, could have put it there,
+// or hard-linked one of root's links into a folder of theirs (a second name; the kernel's
+// protected_hardlinks stops that only where it is on). As any other user, the kernel's
 // protected_symlinks rule, whatever the machine's settings: a link in a shared folder (sticky,
 // writable by all, as /tmp is) only when it is the user's own or its owner owns the folder.
 // A refused link leaves everything as it was, and nothing beside it.
@@ -357,24 +359,35 @@ TEST(AtomicOutputFile, WhoseLinksAreFollowed) {
   using quorvel::testing::kOtherUser;
   using quorvel::testing::kTestUser;
   enum Outcome { kFollowed, kPlanted, kOtherUsers, kOtherFailure };
+  constexpr uid_t kOther = kOtherUser;
   struct Case {
     const char* what;
     uid_t runner;
     mode_t folderMode;
-    uid_t linkOwner;
+    uid_t folderOwner, linkOwner;
+    bool secondName;  // the link also has a name elsewhere (a hard link to it)
     Outcome outcome;
   } cases[] = {
-      {"a user: another user's link in a shared folder", kTestUser, 01777, kOtherUser, kPlanted},
-      {"a user: its own link in a shared folder", kTestUser, 01777, kTestUser, kFollowed},
-      {"a user: the folder owner's link in a shared folder", kTestUser, 01777, 0, kFollowed},
-      {"a user: another user's link in a sticky folder not writable by all", kTestUser, 01755,
-       kOtherUser, kFollowed},
-      {"a user: another user's link in a folder that is not sticky", kTestUser, 0777, kOtherUser,
+      {"a user: another user's link in a shared folder", kTestUser, 01777, 0, kOther, false,
+       kPlanted},
+      {"a user: its own link in a shared folder", kTestUser, 01777, 0, kTestUser, false,
        kFollowed},
-      {"root: another user's link in a shared folder", 0, 01777, kOtherUser, kOtherUsers},
-      {"root: another user's link in a folder that is not shared", 0, 0755, kOtherUser,
+      {"a user: the folder owner's link in a shared folder", kTestUser, 01777, 0, 0, false,
+       kFollowed},
+      {"a user: another user's link in a sticky folder not writable by all", kTestUser, 01755, 0,
+       kOther, false, kFollowed},
+      {"a user: another user's link in a folder that is not sticky", kTestUser, 0777, 0, kOther,
+       false, kFollowed},
+      {"root: another user's link in a shared folder", 0, 01777, 0, kOther, false, kOtherUsers},
+      {"root: another user's link in a folder that is not shared", 0, 0755, 0, kOther, false,
        kOtherUsers},
-      {"root: its own link in a shared folder", 0, 01777, 0, kFollowed},
+      {"root: its own link in its own folder", 0, 0755, 0, 0, false, kFollowed},
+      {"root: its own link in its own folder its group may write", 0, 0775, 0, 0, false,
+       kFollowed},
+      {"root: its own link in a shared folder", 0, 01777, 0, 0, false, kOtherUsers},
+      {"root: its own link in a folder every user may write", 0, 0757, 0, 0, false, kOtherUsers},
+      {"root: its own link in another user's folder", 0, 0755, kOther, 0, false, kOtherUsers},
+      {"root: its own link hard-linked into its own folder", 0, 0755, 0, 0, true, kOtherUsers},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -384,6 +397,7 @@ TEST(AtomicOutputFile, WhoseLinksAreFollowed) {
     std::filesystem::create_directory(links);
     std::filesystem::create_directory(victims);
     ASSERT_EQ(::chmod(links.c_str(), c.folderMode), 0);
+    ASSERT_EQ(::chown(links.c_str(), c.folderOwner, c.folderOwner), 0);
     ASSERT_EQ(::chown(victims.c_str(), c.runner, c.runner), 0);
     ASSERT_EQ(::chmod(victims.c_str(), 0700), 0);
     const std::string victim = victims + "/precious.txt";
@@ -391,11 +405,15 @@ TEST(AtomicOutputFile, WhoseLinksAreFollowed) {
     const std::string link = links + "/x.dif";
     std::filesystem::create_symlink(victim, link);
     ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    const std::string secondName = dir.file("second-name");
+    if (c.secondName) {
+      ASSERT_EQ(::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, secondName.c_str(), 0), 0);
+    }
     const int outcome = quorvel::testing::runAsUser(c.runner, [&] {
       std::string err;
       if (replaceFile(link, "an export", &err)) return kFollowed;
       if (err == "a link that another user put in a shared folder; not followed") return kPlanted;
-      if (err == "a link that another user made; not followed") return kOtherUsers;
+      if (err == "a link that another user could have placed; not followed") return kOtherUsers;
       return kOtherFailure;
     });
     EXPECT_EQ(outcome, c.outcome);
@@ -461,11 +479,24 @@ TEST(SharedFolders, WhatAnotherUserPlantsIsNeitherWrittenNorFollowed) {
   ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
 
-  // A folder link in the path: for the export, the folder's creation and the log.
-  const std::string out = shared + "/out";
-  for (uid_t linkOwner : {kOther, uid_t{0}}) {
-    const bool followed = linkOwner == 0;
-    SCOPED_TRACE(followed ? "the user's own folder link" : "another user's folder link");
+  // A folder link in the path: for the export, the folder's creation and the log. In a
+  // shared folder root follows not even its own (anyone may have put it there); in a folder
+  // of its own that no other user may write, it does.
+  struct FolderLink {
+    const char* what;
+    std::string out;
+    uid_t linkOwner;
+    bool followed;
+  } folderLinks[] = {
+      {"another user's folder link in a shared folder", shared + "/out", kOther, false},
+      {"root's own folder link in a shared folder", shared + "/out", 0, false},
+      {"root's own folder link in its own folder", folders.dir.file("out"), 0, true},
+  };
+  for (const FolderLink& c : folderLinks) {
+    SCOPED_TRACE(c.what);
+    const std::string& out = c.out;
+    const uid_t linkOwner = c.linkOwner;
+    const bool followed = c.followed;
     std::filesystem::remove(out);
     std::filesystem::create_directory_symlink(rootOnly, out);
     ASSERT_EQ(::lchown(out.c_str(), linkOwner, linkOwner), 0);
@@ -477,11 +508,11 @@ TEST(SharedFolders, WhatAnotherUserPlantsIsNeitherWrittenNorFollowed) {
     InputFile log;
     EXPECT_EQ(openLog(out + "/kept.dif", &log, &err), followed) << err;
     if (!followed) {
-      EXPECT_EQ(err, "a link that another user made; not followed");
+      EXPECT_EQ(err, "a link that another user could have placed; not followed");
     }
     writeFile(rootOnly + "/kept.dif", "root's own");
   }
-  std::filesystem::remove(out);
+  std::filesystem::remove(shared + "/out");
 
   // The clean-up: another user's unheld temporary stays, the user's own goes.
   const std::string theirs = shared + "/" + temporaryPrefix("a.dif") + "theirs";
@@ -575,10 +606,10 @@ TEST(HeldFolders, ANameThatBecomesALinkAfterTheCheckIsJudgedAgain) {
   const Seams set(seams);
   std::string err;
   EXPECT_FALSE(replaceFile(name, "the export", &err));
-  EXPECT_EQ(err, "a link that another user made; not followed");
+  EXPECT_EQ(err, "a link that another user could have placed; not followed");
   InputFile log;
   EXPECT_FALSE(openLog(name, &log, &err));
-  EXPECT_EQ(err, "a link that another user made; not followed");
+  EXPECT_EQ(err, "a link that another user could have placed; not followed");
   EXPECT_EQ(readFile(folders.rootOnly + "/precious.conf"), "root's own");
 }
 
@@ -623,21 +654,27 @@ TEST(AtomicOutputFile, ASignalMidExportLeavesNothingBehind) {
 }
 
 // A file replaced whole never gets read or write bits beyond the bound it is given (an
-// export's is its log's), less the umask; an existing file keeps its bits, less those the
-// bound lacks.
+// export's is its log's), less the umask, and never a setuid, setgid, sticky or execute bit.
+// An export takes nothing of what stood at its name; the settings file (any owner kept) keeps
+// its bits, less those the bound lacks.
 TEST(AtomicOutputFile, NoMoreReadableThanItsBound) {
+  constexpr bool kExport = true, kSettings = false;
   struct Case {
     const char* what;
+    bool isExport;
     mode_t bound, existing, umask, expected;
   } cases[] = {
-      {"a private log, new export", 0600, 0, 022, 0600},
-      {"a group log, new export", 0640, 0, 022, 0640},
-      {"an open log, new export", 0644, 0, 022, 0644},
-      {"an open log, a strict umask", 0644, 0, 077, 0600},
-      {"a log writable by all, the usual umask", 0666, 0, 022, 0644},
-      {"a private log over an open export", 0600, 0644, 022, 0600},
-      {"an open log over a private export", 0644, 0600, 022, 0600},
-      {"the existing export's execute bits are no read bits", 0600, 0755, 022, 0711},
+      {"a private log, new export", kExport, 0600, 0, 022, 0600},
+      {"a group log, new export", kExport, 0640, 0, 022, 0640},
+      {"an open log, new export", kExport, 0644, 0, 022, 0644},
+      {"an open log, a strict umask", kExport, 0644, 0, 077, 0600},
+      {"a log writable by all, the usual umask", kExport, 0666, 0, 022, 0644},
+      {"a private log over an open export", kExport, 0600, 0644, 022, 0600},
+      {"an open log over a private export", kExport, 0644, 0600, 022, 0644},
+      {"a log with special bits of its own", kExport, 07755, 0, 022, 0644},
+      {"over a setuid, setgid, sticky file open to all", kExport, 0600, 07777, 022, 0600},
+      {"the settings file keeps its bits within the bound", kSettings, 0666, 0640, 022, 0640},
+      {"the settings file keeps no special or execute bit", kSettings, 0666, 07755, 022, 0644},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -649,8 +686,14 @@ TEST(AtomicOutputFile, NoMoreReadableThanItsBound) {
     }
     const mode_t previous = ::umask(c.umask);
     AtomicOutputFile file;
+    OutputAccess access;
+    access.permissions = c.bound;
+    if (c.isExport) {
+      access.keptOwner = ::geteuid();
+      access.keptGroup = ::getegid();
+    }
     std::string err;
-    const bool written = file.create(path, &err, c.bound) && file.commit(&err);
+    const bool written = file.create(path, &err, access) && file.commit(&err);
     ::umask(previous);
     ASSERT_TRUE(written) << err;
     struct stat info;

@@ -123,4 +123,14 @@ void appendSecondsFromMs(std::string& out, int64_t milliseconds) {
   out.append(text, static_cast<size_t>(writeSecondsFromMs(text, milliseconds) - text));
 }
 
+std::string groupedCount(uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string rowsInWords(uint64_t rows) {
+  return groupedCount(rows) + (rows == 1 ? " row" : " rows");
+}
+
 }  // namespace quorvel

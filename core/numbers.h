@@ -32,4 +32,10 @@ char* writeSecondsFromMs(char* out, int64_t milliseconds);
 // "-0.250", 0 gives "0.000".
 void appendSecondsFromMs(std::string& out, int64_t milliseconds);
 
+// A count as words give it, with a comma between each three digits: "3,000", "12,345,678".
+std::string groupedCount(uint64_t count);
+
+// A count of rows in words: "1 row", "3,000 rows".
+std::string rowsInWords(uint64_t rows);
+
 }  // namespace quorvel

@@ -97,5 +97,16 @@ TEST(NumberText, IntegersAndThreeDecimalSeconds) {
   }
 }
 
+// Counts in words: a comma between each three digits, whatever the locale.
+TEST(Numbers, CountsInWords) {
+  EXPECT_EQ(groupedCount(0), "0");
+  EXPECT_EQ(groupedCount(999), "999");
+  EXPECT_EQ(groupedCount(1000), "1,000");
+  EXPECT_EQ(groupedCount(12345678), "12,345,678");
+  EXPECT_EQ(rowsInWords(0), "0 rows");
+  EXPECT_EQ(rowsInWords(1), "1 row");
+  EXPECT_EQ(rowsInWords(3000), "3,000 rows");
+}
+
 }  // namespace
 }  // namespace quorvel

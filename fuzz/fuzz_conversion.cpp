@@ -94,8 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return true;
     };
     const quorvel::ConversionResult result = quorvel::convertLogFile(request, tuning);
-    check(result.failure == quorvel::ConversionFailure::kNone);
-    check(readAll(result.exportPath) == bytes);
+    // What is not a log (no header, or one field: checked against the model below for ASCII
+    // logs) is refused with words, and nothing is written.
+    const bool aLog = log.headerFound && log.fieldCount >= 2;
+    if (aLog) {
+      check(result.failure == quorvel::ConversionFailure::kNone);
+      check(result.rows == log.dataRows.size());
+      check(readAll(result.exportPath) == bytes);
+    } else {
+      check(result.failure == quorvel::ConversionFailure::kLog && !result.error.empty());
+      check(::access(result.exportPath.c_str(), F_OK) != 0);
+    }
     std::remove(result.exportPath.c_str());
     std::remove(streamedLog().c_str());
   }

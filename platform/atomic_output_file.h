@@ -28,6 +28,23 @@
 
 namespace quorvel {
 
+// Whom a file that AtomicOutputFile makes is for, where it replaces another (POSIX; Windows
+// files take their folder's access control list, as any file made there would).
+struct OutputAccess {
+  // keptOwner's value for a file that keeps whatever owner and read and write bits the file
+  // it replaces had (the settings file, which root may save for a user).
+  static constexpr int64_t kAnyOwner = -1;
+  // The read and write bits the file may have at most; a new file gets them less the umask.
+  uint32_t permissions = 0666;
+  // kAnyOwner: the replaced file's owner (where the process may give it away) and its read
+  // and write bits within permissions are kept. A user id (an export: its log's owner): the
+  // file is the caller's, unless the file it replaces is that user's, who then keeps it; its
+  // bits are permissions less the umask, whatever stood at the name.
+  int64_t keptOwner = kAnyOwner;
+  // The group such a kept file gets (an export: its log's group).
+  int64_t keptGroup = -1;
+};
+
 // A file written as a temporary in the destination's folder and given the destination's name
 // only by commit(), once complete and flushed to disk. Abandoned (the temporary removed, the
 // destination untouched) when not committed.
@@ -39,28 +56,27 @@ namespace quorvel {
 // (in a shared folder, only the user's own).
 class AtomicOutputFile {
  public:
-  // Read and write for everyone, less the umask: a file with no other bounds.
-  static constexpr uint32_t kMayBeRead = 0666;
-
   AtomicOutputFile() = default;
   ~AtomicOutputFile();
   AtomicOutputFile(const AtomicOutputFile&) = delete;
   AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
 
   // Creates the temporary file for path. A symbolic link at path keeps pointing at the file
-  // it names, which is the one replaced; an existing file's owner (where the process may set
-  // it) and permission bits are kept, less the read and write bits that permissions lacks; a
-  // new file gets permissions less the umask. An export passes its log's bits, so that it is
-  // never more readable than the log. Links are followed only where linkRefusal
-  // (posix/posix_files.h) allows: never another user's as root ("a link that another user
-  // made; not followed"), never one planted in a shared folder ("a link that another user put
-  // in a shared folder; not followed"); otherwise nothing is written. An existing file in a shared
+  // it names, which is the one replaced; its owner and mode are as access says, never with a
+  // setuid, setgid, sticky or execute bit. An export passes its log's bits and owner, so that
+  // it is never more readable than the log and never given to another user. Only a regular
+  // file is replaced: anything else at the name (a FIFO, a socket, a device) is left as it was,
+  // false with *err "not a regular file" (a folder: "is a folder"). Links are followed only
+  // where linkRefusal (posix/posix_files.h) allows: as root, only root's own link with one
+  // name in a folder of root's that no other user may write ("a link that another user could
+  // have placed; not followed"), never one planted in a shared folder ("a link that another
+  // user put in a shared folder; not followed"); otherwise nothing is written. An existing file in a shared
   // folder that belongs to neither the user nor the folder's owner is never replaced or given the
   // user's data (the kernel's protected_regular rule, whatever the machine's settings): false with
   // *err "a file that another user put in a shared folder; not replaced". An existing file without
   // write permission is not replaced: false with *err "the file is read-only". Returns false with
   // *err on failure.
-  bool create(const std::string& path, std::string* err, uint32_t permissions = kMayBeRead);
+  bool create(const std::string& path, std::string* err, const OutputAccess& access = {});
   // Writes all bytes. Returns false with *err on failure (a full disk, an I/O error, a limit
   // on file size: "the file is too large").
   bool write(const char* data, size_t size, std::string* err);

@@ -25,6 +25,8 @@ struct FileState {
   int64_t modified = 0;         // the content's last change
   int64_t changed = 0;          // the last change of content or attributes (POSIX ctime)
   uint32_t permissions = 0666;  // who may read and write it (POSIX mode bits; 0666 on Windows)
+  int64_t owner = -1;           // its owner and group (POSIX user and group ids; -1 on Windows)
+  int64_t group = -1;
   bool operator==(const FileState&) const = default;
 };
 

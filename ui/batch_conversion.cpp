@@ -136,6 +136,7 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
   outcome.index = index;
   switch (result.failure) {
     case ConversionFailure::kNone:
+      outcome.rows = result.rows;
       break;
     case ConversionFailure::kStopped:
     case ConversionFailure::kPrepare:

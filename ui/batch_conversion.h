@@ -46,6 +46,7 @@ struct LogOutcome {
                               // "changed since it was opened; ...", "cannot create the export
                               // PATH: ..." (each reason said once)
   bool exportFailed = false;  // the reason is about the export, not the log
+  size_t rows = 0;            // the rows its export holds, once written
 };
 
 // What waited in the mailbox since it was last taken.

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "numbers.h"
 #include "paths.h"
 
 namespace quorvel {
@@ -26,14 +27,19 @@ ConversionNotice conversionNotice(const ConvertReport& report) {
     notice.summary =
         written == 1 ? "1 export written" : std::to_string(written) + " exports written";
     std::set<std::string> folders;
-    for (const std::string& log : report.written) folders.insert(folderOf(log));
+    uint64_t rows = 0;
+    for (const auto& [log, logRows] : report.written) {
+      folders.insert(folderOf(log));
+      rows += logRows;
+    }
     if (written == 1)
-      notice.body = printablePath(filePart(exportPathFor(report.written.front()))) + " in " +
-                    printablePath(*folders.begin());
+      notice.body = printablePath(filePart(exportPathFor(report.written.front().first))) +
+                    " in " + printablePath(*folders.begin()) + ": " + rowsInWords(rows);
     else if (folders.size() == 1)
-      notice.body = "in " + printablePath(*folders.begin());
+      notice.body = "in " + printablePath(*folders.begin()) + ": " + rowsInWords(rows) + " in all";
     else
-      notice.body = "in " + std::to_string(folders.size()) + " folders";
+      notice.body =
+          "in " + std::to_string(folders.size()) + " folders: " + rowsInWords(rows) + " in all";
     return notice;
   }
   notice.summary =

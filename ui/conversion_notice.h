@@ -14,8 +14,9 @@ struct ConversionNotice {
   std::string body;     // plain text, lines separated by "\n"; names as printablePath shows them
 };
 
-// What report says: every export written, with the one export's name and folder, the one
-// folder of several ("in /home/ana/logs"), or how many folders; or how many logs of how many
+// What report says: every export written, with the one export's name and folder and its rows
+// ("run 7.dif in /home/ana/logs: 3,000 rows"), the one folder of several and the rows in all
+// ("in /home/ana/logs: 9,000 rows in all"), or how many folders; or how many logs of how many
 // were converted, then each log left over with its reason, one a line ("run 2.csv: could not
 // be read: permission denied"). Empty summary when no Convert was made.
 ConversionNotice conversionNotice(const ConvertReport& report);

@@ -15,11 +15,11 @@
 namespace quorvel {
 
 // What "Convert" did, for the word the program gives once its window has closed: the logs
-// whose exports were written, and each log left over with its reason. made is false until a
-// Convert.
+// whose exports were written with their rows, and each log left over with its reason. made is
+// false until a Convert.
 struct ConvertReport {
   bool made = false;
-  std::vector<std::string> written;                       // logs converted, in order
+  std::vector<std::pair<std::string, size_t>> written;    // (log converted, rows), in order
   std::vector<std::pair<std::string, std::string>> left;  // (log, why not converted)
 };
 

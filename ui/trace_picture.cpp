@@ -1,5 +1,7 @@
 #include "trace_picture.h"
 
+#include "numbers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -52,12 +54,6 @@ std::string shortestNumber(double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
-}
-
-std::string groupedCount(uint64_t count) {
-  std::string digits = std::to_string(count);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
 }
 
 std::string traceWords(const ChannelTrace* trace) {

@@ -37,7 +37,4 @@ std::string traceWords(const ChannelTrace* trace);
 // ("0.85", "-20", "1e+20"); zero is "0", whatever its sign.
 std::string shortestNumber(double value);
 
-// A count with a comma between each three digits: "3,000", "12,345,678".
-std::string groupedCount(uint64_t count);
-
 }  // namespace quorvel

@@ -84,9 +84,6 @@ TEST(TracePicture, Words) {
     EXPECT_EQ(traceWords(&c.trace), c.words);
   }
   EXPECT_EQ(traceWords(nullptr), "not read yet");
-  EXPECT_EQ(groupedCount(0), "0");
-  EXPECT_EQ(groupedCount(999), "999");
-  EXPECT_EQ(groupedCount(12345678), "12,345,678");
 }
 
 }  // namespace

@@ -138,7 +138,10 @@ void WindowModel::convert() {
   BatchJob job;
   job.logs =
       state_.batchLogs.size() > 1 ? state_.batchLogs : std::vector<std::string>{state_.logPath};
-  if (converted_.size() != job.logs.size()) converted_.assign(job.logs.size(), false);
+  if (converted_.size() != job.logs.size()) {
+    converted_.assign(job.logs.size(), false);
+    rowsWritten_.assign(job.logs.size(), 0);
+  }
   for (size_t i = 0; i < job.logs.size(); ++i)
     if (!converted_[i]) job.pending.push_back(i);
   job.table = state_.channelTable;
@@ -188,12 +191,7 @@ void WindowModel::takeNews() {
   // The window may have closed meanwhile (a close handled while it painted): then the news
   // of a stopped conversion is dropped.
   if (stopped_) return;
-  for (LogOutcome& outcome : news.outcomes) {
-    if (outcome.reason.empty())
-      converted_[outcome.index] = true;
-    else
-      failures_.push_back(std::move(outcome));
-  }
+  takeOutcomes(news.outcomes);
   if (news.finished) finishConverting();
 }
 
@@ -203,13 +201,19 @@ void WindowModel::stopConverting() {
   stopped_ = true;
   // What the worker told before it stopped, taken or not, is what the conversion did.
   BatchNews news = conversion_.stop();
-  for (LogOutcome& outcome : news.outcomes) {
-    if (outcome.reason.empty())
-      converted_[outcome.index] = true;
-    else
-      failures_.push_back(std::move(outcome));
-  }
+  takeOutcomes(news.outcomes);
   reportConversion(kStoppedByTheClose);
+}
+
+void WindowModel::takeOutcomes(std::vector<LogOutcome>& outcomes) {
+  for (LogOutcome& outcome : outcomes) {
+    if (outcome.reason.empty()) {
+      converted_[outcome.index] = true;
+      rowsWritten_[outcome.index] = outcome.rows;
+    } else {
+      failures_.push_back(std::move(outcome));
+    }
+  }
 }
 
 void WindowModel::reportConversion(const std::string& unfinished) {
@@ -219,7 +223,7 @@ void WindowModel::reportConversion(const std::string& unfinished) {
       state_.batchLogs.size() > 1 ? state_.batchLogs : std::vector<std::string>{state_.logPath};
   for (size_t i = 0; i < logs.size(); ++i) {
     if (i < converted_.size() && converted_[i]) {
-      report.written.push_back(logs[i]);
+      report.written.emplace_back(logs[i], rowsWritten_[i]);
       continue;
     }
     std::string why = unfinished;

@@ -142,6 +142,8 @@ class WindowModel {
  private:
   // The conversion's end: the close request, or the failures shown and input let in again.
   void finishConverting();
+  // Takes each log's outcome: converted (with its rows), or a failure.
+  void takeOutcomes(std::vector<LogOutcome>& outcomes);
   // state.convertReport from what the conversion did so far; logs neither converted nor
   // failed are left with reason unfinished.
   void reportConversion(const std::string& unfinished);
@@ -158,6 +160,7 @@ class WindowModel {
   WindowView& view_;
   bool inputClosed_ = false;
   std::vector<bool> converted_;       // per log of the batch: its export is written
+  std::vector<size_t> rowsWritten_;   //   and the rows it holds
   std::vector<LogOutcome> failures_;  // of the conversion running
   bool stopped_ = false;              // the conversion running was stopped: its news is dropped
   int32_t shownMaximum_ = 0;          // the indicator's maximum and position as shown

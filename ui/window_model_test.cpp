@@ -628,7 +628,8 @@ TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
   EXPECT_EQ(on.view.closeRequests, 1);
   // Each log named in its turn, at first without its rows, then with them once counted; the
   // window is shown only the latest of what changed between two looks (a quick log may pass
-  // unseen), but always the last log with its rows, then the first log again.
+  // unseen: on a busy machine the worker may convert all three before the window's first
+  // look), but always the last log with its rows.
   const std::vector<std::string> allowed = {"run 1.csv (1 of 3) / 250", "run 2.csv (2 of 3) / 0",
                                             "run 2.csv (2 of 3) / 200", "run 3.csv (3 of 3) / 0",
                                             "run 3.csv (3 of 3) / 300"};
@@ -637,7 +638,7 @@ TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
     while (at < allowed.size() && allowed[at] != status) ++at;
     EXPECT_LT(at, allowed.size()) << status << " shown out of its turn";
   }
-  ASSERT_GE(on.view.statuses.size(), 2u);
+  ASSERT_FALSE(on.view.statuses.empty());
   EXPECT_EQ(on.view.statuses.back(), "run 3.csv (3 of 3) / 300");
   EXPECT_EQ(on.view.statusPaths.back(), on.dir.file("run 3.csv"));
   // The settings as the window saves them on closing, then the converter with them.

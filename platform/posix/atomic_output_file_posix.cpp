@@ -140,7 +140,8 @@ int makeNamedTemporary(int folder, const std::string& name, std::string* tempora
 
 AtomicOutputFile::~AtomicOutputFile() { abandon(); }
 
-bool AtomicOutputFile::create(const std::string& path, std::string* err, uint32_t permissions) {
+bool AtomicOutputFile::create(const std::string& path, std::string* err,
+                              const OutputAccess& access) {
   abandon();
   WalkedPath walked;
   struct stat existing;
@@ -168,6 +169,11 @@ bool AtomicOutputFile::create(const std::string& path, std::string* err, uint32_
   const int folder = walked.folder.get();
   if (exists && S_ISDIR(existing.st_mode)) {
     setError(err, EISDIR);
+    return false;
+  }
+  // A FIFO, a socket or a device is no file to replace: it stays as it is.
+  if (exists && !S_ISREG(existing.st_mode)) {
+    setError(err, kNotRegularFile);
     return false;
   }
   struct stat folderInfo;
@@ -202,20 +208,27 @@ bool AtomicOutputFile::create(const std::string& path, std::string* err, uint32_
   handle_ = handle;
   folder_ = walked.folder.release();
   target_ = walked.name;
-  // Keep the owner (where the process may: root saving a user's file) and the permission bits
-  // of the file being replaced, never with read or write bits the caller's bound lacks; a new
-  // file gets the bound less the umask.
-  const mode_t bound = static_cast<mode_t>(permissions) & 0666;
-  mode_t mode;
-  if (exists) {
+  // Read and write bits only, ever: no setuid, setgid, sticky or execute bit comes from the
+  // caller's bound or from what stood at the name.
+  const mode_t bound = static_cast<mode_t>(access.permissions) & 0666;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_t mode = bound & ~mask;
+  if (exists && access.keptOwner == OutputAccess::kAnyOwner) {
+    // The settings file: its owner (where the process may: root saving a user's file) and its
+    // read and write bits within the bound.
     if (::fchown(handle, existing.st_uid, existing.st_gid) != 0) {
       // EPERM: an ordinary user cannot give a file away; the file then becomes the user's.
     }
-    mode = existing.st_mode & 07777 & ~(0666 & ~bound);
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = bound & ~mask;
+    mode = existing.st_mode & bound;
+  } else if (exists && static_cast<int64_t>(existing.st_uid) == access.keptOwner &&
+             existing.st_uid != ::geteuid()) {
+    // An export over a file of its log's owner (root converting a user's log): still theirs.
+    // Anyone else's file at the name gives the export nothing: it is the caller's. The group is
+    // the log's, so that the log's group bits mean what they meant for the log.
+    if (::fchown(handle, existing.st_uid, static_cast<gid_t>(access.keptGroup)) != 0) {
+      // EPERM: only root gives files away, and only root reaches this with another's file.
+    }
   }
   ::fchmod(handle, mode);
   return true;

@@ -69,6 +69,8 @@ bool InputFile::state(FileState* state, std::string* err) const {
   state->modified = nanoseconds(info.st_mtim);
   state->changed = nanoseconds(info.st_ctim);
   state->permissions = static_cast<uint32_t>(info.st_mode & 07777);
+  state->owner = static_cast<int64_t>(info.st_uid);
+  state->group = static_cast<int64_t>(info.st_gid);
   return true;
 }
 

@@ -33,9 +33,17 @@ bool isSharedFolder(const struct stat& info) {
   return S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
 }
 
+// Whether only root may change what the folder (described by info) holds: root's, and
+// writable by no other user (its group's write bit only for root's own group).
+bool onlyRootWrites(const struct stat& info) {
+  return info.st_uid == 0 && (info.st_mode & S_IWOTH) == 0 &&
+         ((info.st_mode & S_IWGRP) == 0 || info.st_gid == 0);
+}
+
 const char* linkRefusal(const struct stat& folder, const struct stat& link) {
   const uid_t user = ::geteuid();
-  if (user == 0 && link.st_uid != 0) return kOtherUsersLink;
+  if (user == 0 && (link.st_uid != 0 || link.st_nlink != 1 || !onlyRootWrites(folder)))
+    return kOtherUsersLink;
   // The kernel's protected_symlinks rule: a link in a shared folder is followed only when it
   // is the user's own or its owner owns the folder.
   if (isSharedFolder(folder) && link.st_uid != user && link.st_uid != folder.st_uid)

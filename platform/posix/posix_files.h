@@ -21,7 +21,7 @@ constexpr int kNotRegularFile = -2;
 
 constexpr char kPlantedLink[] = "a link that another user put in a shared folder; not followed";
 constexpr char kPlantedFile[] = "a file that another user put in a shared folder; not replaced";
-constexpr char kOtherUsersLink[] = "a link that another user made; not followed";
+constexpr char kOtherUsersLink[] = "a link that another user could have placed; not followed";
 
 // How often a step walks its path again when the name it walked to became a link before it
 // was used (each round judges the link afresh), before it gives up with ELOOP.
@@ -68,9 +68,12 @@ std::string folderOf(const std::string& path);
 // and writable by everyone. There another user may plant links and files under our names.
 bool isSharedFolder(const struct stat& info);
 // Why the link described by link, in the folder described by folder, must not be followed,
-// or null when it may be: as root, any link another user made (kOtherUsersLink), since root
-// following it would read or write wherever that user points; otherwise the kernel's
-// protected_symlinks rule (kPlantedLink), whatever the machine's settings.
+// or null when it may be. As root (kOtherUsersLink), any link but root's own with one name in
+// a folder of root's that no other user may write: root following it would read or write
+// wherever another user points, and another user may have made the link (any user's), put it
+// there (a folder they may write), or hard-linked one of root's many links into a folder of
+// theirs (a second name). Otherwise the kernel's protected_symlinks rule (kPlantedLink),
+// whatever the machine's settings.
 const char* linkRefusal(const struct stat& folder, const struct stat& link);
 // The kernel's protected_regular rule: whether an existing file in folder may be written.
 bool mayWriteFile(const struct stat& folder, const struct stat& file);

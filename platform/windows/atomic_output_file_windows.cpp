@@ -75,9 +75,9 @@ void removeStaleTemporaries(const std::string& folder) {
 
 AtomicOutputFile::~AtomicOutputFile() { abandon(); }
 
-// Windows files carry no POSIX permission bits: permissions has nothing to bound there (a new
-// file takes its folder's access control list, as any file made there would).
-bool AtomicOutputFile::create(const std::string& path, std::string* err, uint32_t) {
+// Windows files carry no POSIX owner or permission bits: access has nothing to bound there (a
+// new file takes its folder's access control list, as any file made there would).
+bool AtomicOutputFile::create(const std::string& path, std::string* err, const OutputAccess&) {
   abandon();
   if (!resolvePath(path, &target_, err)) return false;
   DWORD attributes = ::GetFileAttributesW(widen(target_).c_str());

@@ -15,6 +15,8 @@ bool pathExists(const std::string& path) {
 
 bool isFolder(const std::string& path) { return isFolder(widen(path)); }
 
+bool isSpecialFile(const std::string&) { return false; }
+
 bool createDirectories(const std::string& path, std::string* err) {
   std::error_code error;
   std::filesystem::path folder(widen(path));
@@ -25,6 +27,10 @@ bool createDirectories(const std::string& path, std::string* err) {
     return false;
   }
   return true;
+}
+
+bool removeEmptyFolder(const std::string& path) {
+  return ::RemoveDirectoryW(widen(path).c_str()) != 0;
 }
 
 bool isFolderWritable(const std::string& folder) {

@@ -186,8 +186,6 @@ class SettingsWindowTest : public QObject {
     QTest::addColumn<QString>("log");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("buttonY");
-    QTest::newRow("no header") << QString("just text\n1\n") << 0 << 50;
-    QTest::newRow("one field") << QString::fromStdString(logHeader(1) + "1\nz\n") << 0 << 50;
     QTest::newRow("three channels") << QString::fromStdString(logHeader(4) + "1\nz\n") << 3 << 140;
     QTest::newRow("nine channels") << QString::fromStdString(logHeader(10) + "1\nz\n") << 9 << 320;
     QTest::newRow("twelve fields") << QString::fromStdString(logHeader(12) + "1\nz\n") << 9 << 320;

@@ -155,10 +155,10 @@ int32_t swatchColor(HWND swatch) {
 }
 
 TEST(Win32Window, ControlsStandWhereTheSharedTablePutsThem) {
-  for (int fields : {0, 1, 4, 10}) {
+  // A file with no header, or one that names no channel, is no log: no window opens on it.
+  for (int fields : {2, 4, 10}) {
     SCOPED_TRACE(fields);
-    WindowOnLog on(fields == 0 ? std::string("no header\r\n1\r\n")
-                               : logHeader(fields, "\r\n") + "1\r\nz\r\n");
+    WindowOnLog on(logHeader(fields, "\r\n") + "1\r\nz\r\n");
     ASSERT_TRUE(on.window.build());
     ASSERT_EQ(on.window.dpi(), 96);
     HWND window = on.window.window();
