@@ -536,23 +536,31 @@ if start "$work/three.csv"; then
 fi
 rm -f "$settings"
 
-# 9. A log that cannot be read: its message over no window, then, once the user has read it
-#    (Enter), the program ends with status 1, as a script starting it can tell.
-"$work/quorvel" "$work/missing.csv" >"$work/program.log" 2>&1 &
-running=$!
-wait_for_message
-if [ -n "$message" ]; then
-  pass "a log that cannot be read is named in a message"
-  for _ in 1 2 3; do
-    xdotool windowactivate --sync "$message" >/dev/null 2>&1
-    xdotool key --clearmodifiers Return
-    for _ in $(seq 40); do kill -0 "$running" 2>/dev/null || break 2; sleep 0.05; done
-  done
-else
-  fail "no message for a log that cannot be read"
-fi
-finish
-expect_eq "a log that cannot be read ends with status 1" 1 "$status"
+# 9. A log that cannot be read, and a file that is no log (a log re-saved by a spreadsheet,
+#    its header's quotes gone): its message over no window, then, once the user has read it
+#    (Enter), the program ends with status 1, as a script starting it can tell; nothing is
+#    written beside it.
+make_log "$work/resaved.csv" 10
+tr -d '"' <"$work/resaved.csv" >"$work/resaved.tmp" && mv "$work/resaved.tmp" "$work/resaved.csv"
+for refused in missing resaved; do
+  "$work/quorvel" "$work/$refused.csv" >"$work/program.log" 2>&1 &
+  running=$!
+  wait_for_message
+  if [ -n "$message" ]; then
+    pass "$refused.csv is named in a message"
+    for _ in 1 2 3; do
+      xdotool windowactivate --sync "$message" >/dev/null 2>&1
+      xdotool key --clearmodifiers Return
+      for _ in $(seq 40); do kill -0 "$running" 2>/dev/null || break 2; sleep 0.05; done
+    done
+  else
+    fail "no message for $refused.csv"
+  fi
+  finish
+  expect_eq "$refused.csv ends with status 1" 1 "$status"
+  [ ! -e "$work/$refused.dif" ] && pass "nothing is written for $refused.csv" ||
+    fail "an export was written for $refused.csv"
+done
 
 # 10. The word after Convert: three logs, the second with other channels; Alt+C converts the
 #     two that fit, the message about the third is taken away, the window is closed; a small
