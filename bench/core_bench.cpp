@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "input_file.h"
 #include "generate_log.h"
 #include "log_reader.h"
+#include "log_traces.h"
+#include "trace_scanner.h"
 
 namespace quorvel {
 namespace {
@@ -64,7 +67,7 @@ BENCHMARK(BM_ReadLog)->Unit(benchmark::kMillisecond);
 
 // The window's reading of the 1,000,000-row log: the count alone (surveyLogFile, the
 // converter's first reading too), and the count with every channel's trace (traceLogFile, in
-// 512 buckets each). Goal: the second within 1.5 times the first.
+// 512 buckets each; the rows read whole where the processor has the instructions for it).
 void BM_WindowReading(benchmark::State& state, bool traced) {
   const std::string& path = benchLog();
   for (auto _ : state) {
@@ -79,6 +82,38 @@ void BM_WindowReading(benchmark::State& state, bool traced) {
 }
 BENCHMARK_CAPTURE(BM_WindowReading, counted, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowReading, traced, true)->Unit(benchmark::kMillisecond);
+
+// The traced reading as the window's does it, with every row read field by field: what a
+// processor without the whole-row reader (short_rows.h) does, and the Windows build.
+void BM_WindowReadingFieldByField(benchmark::State& state) {
+  const std::string& path = benchLog();
+  std::string block(LogRowsTuning().readBlock, '\0');
+  for (auto _ : state) {
+    InputFile file;
+    std::string err;
+    if (!openLog(path, &file, &err)) state.SkipWithError(err.c_str());
+    LogData log;
+    LogReader reader(log);
+    LogTraces traces(512);
+    std::optional<TraceScanner> scanner;
+    size_t got = 0;
+    while (file.read(block.data(), block.size(), &got, &err) && got > 0) {
+      size_t used = 0;
+      if (!log.headerFound) {
+        used = reader.feedToHeader(block.data(), got);
+        if (log.headerFound) {
+          startTraces(traces, log.fieldCount);
+          scanner.emplace(traces, /*wholeRows=*/false);
+        }
+      }
+      if (scanner) scanner->feed(block.data() + used, got - used);
+    }
+    if (scanner) scanner->finish();
+    benchmark::DoNotOptimize(scanner ? scanner->rows() : 0);
+  }
+  state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(path));
+}
+BENCHMARK(BM_WindowReadingFieldByField)->Unit(benchmark::kMillisecond);
 
 void BM_WriteExport(benchmark::State& state) {
   InputFile file;

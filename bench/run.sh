@@ -113,8 +113,9 @@ if [ -z "${CONVERT:-}" ]; then
 
   rm -rf "$work/batch"
   # The window appears as soon on the 10,000,000-row log as on a 300-row one (goal: a ratio of
-  # at most 1.25); on the larger one, its traces are read within 1.5 x the converter's first
-  # reading of it.
+  # at most 1.25); on the larger one, its traces are read within 3 x the converter's first
+  # reading of it (the rows read whole where the processor can; the core micro-benchmarks
+  # show the reading field by field beside it).
   "$build/bench/quorvel-generate-log" "$work/log300.csv" 300
   QT_QPA_PLATFORM=offscreen "$build/bench/quorvel_window_bench" "$work/log300.csv" >"$work/window300.txt"
   sed 's/^/300 rows: /' "$work/window300.txt" | grep 'window appears'

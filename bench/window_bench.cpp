@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   std::printf("window appears    %8.1f ms\n", appear / kRuns);
   std::printf("traces read       %8.1f ms  (%.2f x the converter's first reading)\n",
               traced / kRuns, traced / read);
-  // Time the window's thread takes from the reading's two threads on a machine of two cores.
+  // Time the window's thread takes while its worker reads.
   std::printf("window's thread busy while reading %.1f ms\n", busy / kRuns);
   std::printf("convert, no window %8.1f ms\n", plainExport / kRuns);
   std::printf("Convert in window %8.1f ms  (%.2f x)\n", windowExport / kRuns,

@@ -157,21 +157,11 @@ inline void stopMasks(const char* p, uint64_t* commas, uint64_t* ends) {
 
 }  // namespace
 
-TraceScanner::TraceScanner(LogTraces& traces, bool wholeRows, BucketStarts* starts)
+TraceScanner::TraceScanner(LogTraces& traces, bool wholeRows)
     : traces_(traces),
       channels_(std::min(traces.channels.size(), kMostChannels)),
-      wholeRows_(wholeRows && shortRowsRead()),
-      starts_(starts) {
+      wholeRows_(wholeRows && shortRowsRead()) {
   startRun();
-}
-
-void TraceScanner::noteStart(const char* next) {
-  if (channels_ == 0) return;
-  const ChannelTrace& trace = traces_.channels[0];
-  if (trace.rows() % trace.rowsPerBucket() != 0) return;  // within a bucket
-  const uint64_t offset =
-      tracingCarried_ ? afterCarried_ : fedBefore_ + static_cast<uint64_t>(next - feedBegin_);
-  starts_->note(trace.rows(), trace.rowsPerBucket(), offset);
 }
 
 void TraceScanner::startRun() {
@@ -222,9 +212,6 @@ inline void TraceScanner::takeField(size_t c, const char* begin, const char* end
 }
 
 void TraceScanner::feed(const char* data, size_t size) {
-  fedBefore_ += feedSize_;
-  feedBegin_ = data;
-  feedSize_ = size;
   const char* p = data;
   const char* const end = data + size;
   while (p < end) {
@@ -237,7 +224,6 @@ void TraceScanner::feed(const char* data, size_t size) {
       // A byte follows the kept line's end: that line is a row, and the next begins here.
       ended_ = false;
       afterCarriageReturn_ = false;
-      afterCarried_ = fedBefore_ + static_cast<uint64_t>(p - data);
       traceCarried();
       continue;
     }
@@ -274,9 +260,7 @@ void TraceScanner::traceCarried() {
   carried_ =
       static_cast<size_t>(decodedLineEnd(carry_.data(), carry_.data() + carried_) - carry_.data());
   carry_[carried_] = kLineFeed;  // its end, for the line to be read as any other
-  tracingCarried_ = true;
   traceLines(carry_.data(), carry_.data() + carried_ + 1);
-  tracingCarried_ = false;
   carried_ = 0;
 }
 
@@ -291,7 +275,6 @@ void TraceScanner::traceDecodedLines(const char* begin, const char* end) {
       if (carry_.size() < length + 1 + kOverRead) carry_.resize(length + 1 + kOverRead);
       std::memcpy(carry_.data(), line, length);
       carried_ = length;
-      afterCarried_ = fedBefore_ + static_cast<uint64_t>(next - feedBegin_);
       traceCarried();
     }
     line = next;
@@ -317,10 +300,7 @@ void TraceScanner::traceLines(const char* begin, const char* end) {
     const size_t read = traceShortRows(row, end, channels_, keys_, runRoom_ - runRows_, &next);
     rows_ += read;
     runRows_ += read;
-    if (runRows_ == runRoom_) {
-      handOnRun();
-      noteBucketStart(next);
-    }
+    if (runRows_ == runRoom_) handOnRun();
     row = next;
     if (row == end || read > 0) continue;
     // A row of another form: field by field, as the reader decodes it.
@@ -356,7 +336,7 @@ void TraceScanner::traceFields(const char* begin, const char* end) {
       if (field - 1 < channels_) takeField(field - 1, fieldStart, at);
       fieldStart = at + 1;
       if (lineEnd) {
-        endRow(at, end);
+        endRow();
         field = 0;
       } else {
         ++field;

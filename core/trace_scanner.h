@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "bucket_starts.h"
 #include "log_traces.h"
 #include "line_ends.h"
 #include "short_rows.h"
@@ -25,11 +24,8 @@ class TraceScanner {
  public:
   // Traces rows into traces, whose channels must already be made (startTraces); traces must
   // outlive the scanner, and nothing else may add to them until finish(). wholeRows false
-  // reads every row field by field (tests hold the two ways against each other). With starts
-  // (which must outlive the scanner; traces then begin empty, with buckets of the same number
-  // of rows as starts was made for), where each of the traces' buckets begins is noted there,
-  // as an offset from the first byte fed.
-  explicit TraceScanner(LogTraces& traces, bool wholeRows = true, BucketStarts* starts = nullptr);
+  // reads every row field by field (tests hold the two ways against each other).
+  explicit TraceScanner(LogTraces& traces, bool wholeRows = true);
   TraceScanner(const TraceScanner&) = delete;
   TraceScanner& operator=(const TraceScanner&) = delete;
 
@@ -57,22 +53,12 @@ class TraceScanner {
   void traceDecodedLines(const char* begin, const char* end);
   // Traces the line kept in carry_ (nothing else kept) as a row.
   void traceCarried();
-  // Ends the row whose line end is at lineEnd (within [.., end)); hands the run to the traces
-  // when the buckets' room is met.
-  void endRow(const char* lineEnd, const char* end) {
+  // Ends the current row; hands the run to the traces when the buckets' room is met.
+  void endRow() {
     ++rows_;
-    if (++runRows_ == runRoom_) {
-      handOnRun();
-      noteBucketStart(afterLineEnd(lineEnd, end));
-    }
+    if (++runRows_ == runRoom_) handOnRun();
   }
   void handOnRun();
-  // After a run was handed on: where the next row begins, at next (in the bytes fed, or just
-  // past the carried line being traced), is noted where it begins a bucket.
-  void noteBucketStart(const char* next) {
-    if (starts_ != nullptr) noteStart(next);
-  }
-  void noteStart(const char* next);
   void startRun();
   // A number in channel c's field of the current row (equal numbers keep the first, as
   // ChannelTrace does).
@@ -110,15 +96,6 @@ class TraceScanner {
   size_t carried_ = 0;
   bool ended_ = false;
   bool afterCarriageReturn_ = false;
-  // Where the bytes are, for starts_: the bytes fed before the current feed, which began at
-  // feedBegin_; while the carried line is traced (tracingCarried_), where the row after it
-  // begins.
-  BucketStarts* const starts_;
-  uint64_t fedBefore_ = 0;
-  const char* feedBegin_ = nullptr;
-  size_t feedSize_ = 0;
-  bool tracingCarried_ = false;
-  uint64_t afterCarried_ = 0;
 };
 
 }  // namespace quorvel

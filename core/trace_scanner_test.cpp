@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 #include <memory>
 #include <functional>
 #include <chrono>
@@ -26,17 +25,6 @@ using testing::sameTrace;
 using testing::traced;
 using testing::tracesByReader;
 using testing::tracesByScanner;
-
-// Where a split reading would cut log (testing::splitCut) near each of about places places
-// spread over it, without repeats: where any cut falls.
-std::vector<size_t> cutsAcross(const std::string& log, size_t places) {
-  std::vector<size_t> cuts;
-  for (size_t near = 0; near < log.size(); near += std::max<size_t>(1, log.size() / places)) {
-    const size_t cut = testing::splitCut(log, near);
-    if (cut > 0 && (cuts.empty() || cut != cuts.back())) cuts.push_back(cut);
-  }
-  return cuts;
-}
 
 // Whether traces of rows rows are those of one reading: expected, of expectedRows rows.
 ::testing::AssertionResult oneReadings(const LogTraces& traces, size_t rows,
@@ -226,8 +214,7 @@ TEST(TraceScanner, EachRowsFieldsAsTheFieldRuleReadsThem) {
   }
 }
 
-// The window's reading of a log from its file (surveyLog with traces), its rows cut in two
-// for a second thread wherever the log is large enough (here: any log of more than one block).
+// The window's reading of a log from its file (surveyLog with traces).
 struct TracedReading {
   bool read = false;
   std::string err;
@@ -236,23 +223,20 @@ struct TracedReading {
 };
 
 TracedReading readTraces(const std::string& path, size_t buckets, size_t block,
-                         const FaultSeams& seams, const std::atomic<bool>* stop = nullptr,
-                         uint64_t shareFrom = LogTraces(0).shareFrom) {
+                         const FaultSeams& seams, const std::atomic<bool>* stop = nullptr) {
   TracedReading reading;
   InputFile file;
   if (!openLog(path, &file, &reading.err)) return reading;
   LogData log;
   reading.traces = LogTraces(buckets);
-  reading.traces.splitFrom = 1;
-  reading.traces.shareFrom = shareFrom;
   reading.read =
       surveyLog(file, log, block, seams, &reading.survey, &reading.err, stop, &reading.traces);
   return reading;
 }
 
-// Two threads give every log the traces and row count of one, wherever the cut falls (the
-// block size moves it); and where no second thread can be started, one reads it all.
-TEST(TracedReading, TwoThreadsGiveOneThreadsTraces) {
+// The reading from the file gives every log the traces and row count of the reader's rows
+// traced one by one, however its blocks cut the rows.
+TEST(TracedReading, GivesTheReadersTracesFromTheFile) {
   quorvel::testing::TempDir dir;
   const std::string path = dir.file("log.csv");
   for (const auto& [name, log] : traceTestLogs()) {
@@ -261,143 +245,39 @@ TEST(TracedReading, TwoThreadsGiveOneThreadsTraces) {
       size_t expectedRows = 0;
       const LogTraces expected = tracesByReader(log, buckets, &expectedRows);
       for (size_t block : {7, 64, 1000}) {
-        for (bool threads : {true, false}) {
-          SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", blocks of " +
-                       std::to_string(block) + (threads ? "" : ", no thread"));
-          int threadsAsked = 0;
-          FaultSeams seams;
-          seams.threadStart = [&] {
-            ++threadsAsked;
-            return threads;
-          };
-          const TracedReading reading = readTraces(path, buckets, block, seams);
-          ASSERT_TRUE(reading.read) << reading.err;
-          EXPECT_TRUE(oneReadings(reading.traces, reading.survey.rows, expected, expectedRows));
-          // The logs with rows over more than one block are those cut in two.
-          if (expected.channels.size() > 0 && log.size() > 2 * block + 200) {
-            EXPECT_EQ(threadsAsked, 1);
-          }
-        }
+        SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", blocks of " +
+                     std::to_string(block));
+        const TracedReading reading = readTraces(path, buckets, block, FaultSeams());
+        ASSERT_TRUE(reading.read) << reading.err;
+        EXPECT_TRUE(oneReadings(reading.traces, reading.survey.rows, expected, expectedRows));
       }
     }
   }
 }
 
-// A log cut in two anywhere, the part after the cut traced against its own start and joined:
-// the traces and row count of one reading, to the bit, for every log, with rows read whole and
-// field by field. Only the part's buckets that fall across two of the whole trace's are read
-// again: a small share of a long part.
-TEST(TracedReading, JoinedPartsGiveOneReadingsTraces) {
-  using testing::tracesBySplitReading;
-  size_t joins = 0;
-  size_t rereads = 0;
-  for (const auto& [name, log] : traceTestLogs()) {
-    const std::vector<size_t> cuts = cutsAcross(log, 60);
-    for (size_t buckets : {2, 4, 64}) {
-      size_t expectedRows = 0;
-      const LogTraces expected = tracesByReader(log, buckets, &expectedRows);
-      for (size_t cut : cuts) {
-        for (const auto& [wholeRows, partWidth] :
-             std::vector<std::pair<bool, size_t>>{{true, 1}, {false, 1}, {true, 8}, {false, 64}}) {
-          SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", cut at " +
-                       std::to_string(cut) + (wholeRows ? ", whole rows" : ", field by field") +
-                       ", the part's buckets " + std::to_string(partWidth) + " rows wide at first");
-          const auto reading =
-              tracesBySplitReading(log, cut, buckets, 61, wholeRows, {}, partWidth);
-          ASSERT_TRUE(reading.joined) << reading.err;
-          EXPECT_TRUE(oneReadings(reading.traces, reading.rows, expected, expectedRows));
-          ++joins;
-          rereads += reading.reread > 0;
-          // A long part (thousands of rows) cut near the middle, its buckets narrow at first: at
-          // most a tenth read again.
-          if (expectedRows >= 3000 && partWidth == 1 && cut > log.size() / 3 &&
-              cut < log.size() * 2 / 3) {
-            EXPECT_LT(reading.reread, reading.partBytes / 10);
-          }
-        }
-      }
-    }
-  }
-  // The cases reach both ways of joining a bucket.
-  EXPECT_GT(rereads, 0u);
-  EXPECT_LT(rereads, joins);
-}
-
-// Rows cut into several pieces (as the threads take rows from each other), each traced
-// against its own start and joined in order: the traces and row count of one reading, for
-// pieces of every length down to one line.
-TEST(TracedReading, PiecesJoinedInOrderGiveOneReadingsTraces) {
-  for (const auto& [name, log] : traceTestLogs()) {
-    const std::vector<size_t> cuts = cutsAcross(log, 40);
-    if (cuts.size() < 3) continue;
-    std::vector<std::vector<size_t>> pieces = {
-        {cuts[cuts.size() / 4], cuts[cuts.size() / 2], cuts[cuts.size() * 3 / 4]},
-        {cuts[1], cuts[2]},
-        {cuts.front(), cuts.back()}};
-    // A piece of one line: the next line start after a cut.
-    const size_t oneLine = testing::splitCut(log, cuts[cuts.size() / 2]);
-    if (oneLine > cuts[cuts.size() / 2]) pieces.push_back({cuts[cuts.size() / 2], oneLine});
-    for (size_t buckets : {2, 64}) {
-      size_t expectedRows = 0;
-      const LogTraces expected = tracesByReader(log, buckets, &expectedRows);
-      for (const std::vector<size_t>& at : pieces) {
-        for (bool wholeRows : {true, false}) {
-          std::string where;
-          for (size_t cut : at) where += " " + std::to_string(cut);
-          SCOPED_TRACE(std::string(name) + ", buckets " + std::to_string(buckets) + ", cut at" +
-                       where + (wholeRows ? ", whole rows" : ", field by field"));
-          const auto reading = testing::tracesByPiecesReading(log, at, buckets, 61, wholeRows);
-          ASSERT_TRUE(reading.joined) << reading.err;
-          EXPECT_TRUE(oneReadings(reading.traces, reading.rows, expected, expectedRows));
-        }
-      }
-    }
-  }
-}
-
-// A bucket read again that is no longer what the part was traced from (a line end gone, the
-// log cut short) or cannot be read ends the join: told as a changed log, or with the read's
-// reason.
-TEST(TracedReading, AJoinReadingOtherBytesFails) {
-  const std::string log = std::string(kHeader) + manyRows(5000, "\n");
-  const size_t cut = testing::splitCut(log, log.size() / 2);
-  std::string merged = log;  // every line end of the part's latter half gone
-  for (size_t i = cut + (log.size() - cut) / 2; i < merged.size(); ++i)
-    if (merged[i] == '\n') merged[i] = ',';
-  const std::string shortened = log.substr(0, cut + (log.size() - cut) / 3);
-  for (const std::string* again : {&std::as_const(merged), &shortened}) {
-    const auto reading = testing::tracesBySplitReading(log, cut, 4, 0, true, *again);
-    EXPECT_FALSE(reading.joined);
-    EXPECT_TRUE(reading.changed);
-    EXPECT_EQ(reading.err, kLogChanged);
-  }
-}
-
-// A read that fails on either thread or at the join, a stop, and a log cut short while it is
-// read (where another program can: not on Windows, which holds the log unshared) end the
-// reading with their reason, every thread joined; a cut-short log is told as changed.
-TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
+// A read that fails, a stop, and a log cut short while it is read (where another program can:
+// not on Windows, which holds the log unshared) end the reading with their reason; a cut-short
+// log is told as changed.
+TEST(TracedReading, FailuresEndTheReading) {
   quorvel::testing::TempDir dir;
   const std::string path = dir.file("log.csv");
   const std::string log = std::string(kHeader) + manyRows(3000, "\n");
-  constexpr size_t kBlock = 4096;  // about 28 blocks: the cut near the 14th
-  // Two buckets: the part's (64) are wide enough that one falls across the whole trace's
-  // bucket edge, and the join reads it again.
+  constexpr size_t kBlock = 4096;  // about 28 blocks
   constexpr size_t kBuckets = 2;
   quorvel::testing::writeFile(path, log);
-  // The reads of a whole reading: those of both threads, then the join's reads again.
-  std::atomic<int> allReads{0};
+  // The reads of a whole reading.
+  int allReads = 0;
   FaultSeams counting;
   counting.read = [&] { return ++allReads > 0; };
   ASSERT_TRUE(readTraces(path, kBuckets, kBlock, counting).read);
   const int total = allReads;
   std::vector<int> failings;
   for (int failing = 1; failing <= total; failing += 3) failings.push_back(failing);
-  failings.push_back(total);  // the last: one of the join's
+  failings.push_back(total);
   for (int failing : failings) {
     SCOPED_TRACE("read " + std::to_string(failing));
     quorvel::testing::writeFile(path, log);
-    std::atomic<int> reads{0};
+    int reads = 0;
     FaultSeams seams;
     seams.read = [&] { return ++reads != failing; };
     const TracedReading failed = readTraces(path, kBuckets, kBlock, seams);
@@ -408,11 +288,11 @@ TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
 #ifndef _WIN32  // POSIX only: another program cannot write a log that Windows holds unshared
   std::vector<int> cuts;
   for (int cutAt = 2; cutAt <= total; cutAt += 5) cuts.push_back(cutAt);
-  cuts.push_back(total);  // before the join's last read
+  cuts.push_back(total);
   for (int cutAt : cuts) {
     SCOPED_TRACE("cut short before read " + std::to_string(cutAt));
     quorvel::testing::writeFile(path, log);
-    std::atomic<int> reads{0};
+    int reads = 0;
     FaultSeams seams;
     seams.read = [&] {
       if (++reads == cutAt) std::filesystem::resize_file(path, log.size() / 3);
@@ -428,7 +308,7 @@ TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
   quorvel::testing::writeFile(path, log);
   std::atomic<bool> stop{false};
   FaultSeams seams;
-  std::atomic<int> reads{0};
+  int reads = 0;
   seams.read = [&] {
     if (++reads == 5) stop = true;
     return true;
@@ -436,93 +316,6 @@ TEST(TracedReading, FailuresOnEitherThreadEndTheReading) {
   const TracedReading stopped = readTraces(path, kBuckets, kBlock, seams, &stop);
   EXPECT_FALSE(stopped.read);
   EXPECT_EQ(stopped.err, kStopped);
-}
-
-// Whichever thread is slower (here one thread's reads wait), the other takes rows from it once
-// it has read its own, again and again: the traces are still those of one reading, and the
-// faster thread has read most of the blocks. A read that fails, a stop, or a log cut short
-// while they take rows from each other end the reading with their reason.
-TEST(TracedReading, ThreadsTakeRowsFromEachOther) {
-  quorvel::testing::TempDir dir;
-  const std::string path = dir.file("log.csv");
-  const std::string log = std::string(kHeader) + manyRows(3000, "\n");
-  constexpr size_t kBlock = 4096;  // about 28 blocks
-  constexpr size_t kBuckets = 4;
-  quorvel::testing::writeFile(path, log);
-  size_t expectedRows = 0;
-  const LogTraces expected = tracesByReader(log, kBuckets, &expectedRows);
-  const std::thread::id reading = std::this_thread::get_id();
-  for (bool slowReader : {false, true}) {
-    SCOPED_TRACE(slowReader ? "the reading thread slow" : "the other thread slow");
-    std::atomic<int> readerReads{0};
-    std::atomic<int> otherReads{0};
-    FaultSeams seams;
-    seams.read = [&] {
-      const bool reader = std::this_thread::get_id() == reading;
-      ++(reader ? readerReads : otherReads);
-      // Long beside a block's work even under ThreadSanitizer on a busy machine (with 3 ms
-      // there, the fast thread was no faster than the slow one).
-      if (reader == slowReader) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      return true;
-    };
-    const TracedReading traced = readTraces(path, kBuckets, kBlock, seams, nullptr, 1);
-    ASSERT_TRUE(traced.read) << traced.err;
-    EXPECT_TRUE(oneReadings(traced.traces, traced.survey.rows, expected, expectedRows));
-    const int slow = slowReader ? readerReads : otherReads;
-    const int fast = slowReader ? otherReads : readerReads;
-    EXPECT_GT(fast, 2 * slow) << "the slow thread's rows were not taken";
-  }
-
-  // Failures, with the other thread slow: its rows are taken while it reads. Reads are
-  // counted by both threads; each case's read n is one of the last third or so (about 24 reads
-  // of the two threads' own rows, and those of taking rows and of the join after them).
-  std::atomic<int> reads{0};
-  auto slowOther = [&](std::function<bool(int)> each) {
-    reads = 0;
-    FaultSeams seams;
-    seams.read = [&, each] {
-      if (std::this_thread::get_id() != reading)
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      return each(++reads);
-    };
-    return seams;
-  };
-  for (int failing : {16, 19, 22}) {
-    SCOPED_TRACE("reads failing from " + std::to_string(failing));
-    const TracedReading failed = readTraces(
-        path, kBuckets, kBlock, slowOther([&](int read) { return read < failing; }), nullptr, 1);
-    ASSERT_GE(reads, failing);
-    EXPECT_FALSE(failed.read);
-    EXPECT_EQ(failed.err, "input/output error");
-  }
-  for (int stopAt : {16, 22}) {
-    SCOPED_TRACE("stopped at read " + std::to_string(stopAt));
-    std::atomic<bool> stop{false};
-    const TracedReading stopped = readTraces(path, kBuckets, kBlock, slowOther([&](int read) {
-                                               if (read == stopAt) stop = true;
-                                               return true;
-                                             }),
-                                             &stop, 1);
-    ASSERT_GE(reads, stopAt);
-    EXPECT_FALSE(stopped.read);
-    EXPECT_EQ(stopped.err, kStopped);
-  }
-#ifndef _WIN32  // POSIX only: another program cannot write a log that Windows holds unshared
-  for (int cutAt : {16, 22}) {
-    SCOPED_TRACE("cut short before read " + std::to_string(cutAt));
-    quorvel::testing::writeFile(path, log);
-    const TracedReading cut = readTraces(path, kBuckets, kBlock, slowOther([&](int read) {
-                                           if (read == cutAt)
-                                             std::filesystem::resize_file(path, log.size() * 3 / 4);
-                                           return true;
-                                         }),
-                                         nullptr, 1);
-    ASSERT_GE(reads, cutAt);
-    EXPECT_FALSE(cut.read);
-    EXPECT_TRUE(cut.survey.changed) << cut.err;
-    EXPECT_EQ(cut.err, kLogChanged);
-  }
-#endif
 }
 
 }  // namespace

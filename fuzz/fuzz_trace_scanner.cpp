@@ -2,10 +2,7 @@
 // tests/trace_model.h): the same traces and row count for any bytes, cut anywhere. The first
 // byte chooses the buckets (low bits), whether rows are read field by field rather than whole
 // where they can be (bit 6) and whether a header line is put before the rest (bit 7), the
-// second the size of the pieces the bytes are fed in (0: all at once). Then the same log cut
-// into pieces near the places the last two bytes choose, each piece after the first traced
-// against its own start and all joined in order: again the same traces and row count.
-#include <algorithm>
+// second and the last the sizes of the pieces the bytes are fed in, in turn (0: all at once).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t buckets = 2 + (data[0] & 0x1F);
   std::string log = data[0] & 0x80 ? "\"Time\",\"A\",\"B\",\"C\"\r\n" : "";
   log.append(reinterpret_cast<const char*>(data + 2), size - 2);
-  const std::vector<size_t> pieces = {data[1]};
+  const std::vector<size_t> pieces = {data[1], data[size - 1]};
   size_t expectedRows = 0;
   size_t rows = 0;
   const quorvel::LogTraces expected = quorvel::testing::tracesByReader(log, buckets, &expectedRows);
@@ -29,21 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rows != expectedRows || scanned.channels.size() != expected.channels.size()) std::abort();
   for (size_t c = 0; c < expected.channels.size(); ++c)
     if (!quorvel::testing::sameTrace(scanned.channels[c], expected.channels[c])) std::abort();
-
-  std::vector<size_t> cuts;
-  for (size_t byte = size - 1; byte >= size - 2 && byte >= 2; --byte) {
-    const size_t cut = quorvel::testing::splitCut(log, log.size() * data[byte] / 255);
-    if (cut > 0) cuts.push_back(cut);
-  }
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-  if (cuts.empty()) return 0;
-  const auto split =
-      quorvel::testing::tracesByPiecesReading(log, cuts, buckets, data[1], wholeRows);
-  if (!split.joined || split.rows != expectedRows ||
-      split.traces.channels.size() != expected.channels.size())
-    std::abort();
-  for (size_t c = 0; c < expected.channels.size(); ++c)
-    if (!quorvel::testing::sameTrace(split.traces.channels[c], expected.channels[c])) std::abort();
   return 0;
 }

@@ -20,7 +20,6 @@
 #include "log_reader.h"
 #include "log_traces.h"
 #include "trace_scanner.h"
-#include "traced_part.h"
 
 namespace quorvel::testing {
 
@@ -150,101 +149,6 @@ inline LogTraces tracesByScanner(std::string_view log, size_t buckets,
   if (scanner) scanner->finish();
   *rows = scanner ? scanner->rows() : 0;
   return traces;
-}
-
-// Feeds scanner the bytes [from, to) of log in pieces of piece bytes (0: all at once), each a
-// copy of its own so that nothing past it can be read.
-inline void feedPieces(std::string_view log, size_t from, size_t to, size_t piece,
-                       TraceScanner& scanner) {
-  for (size_t at = from; at < to;) {
-    const size_t size = piece == 0 ? to - at : std::min(piece, to - at);
-    const std::vector<char> bytes(log.begin() + at, log.begin() + at + size);
-    scanner.feed(bytes.data(), bytes.size());
-    at += size;
-  }
-}
-
-// Where a split reading of log would cut it near offset near (traceCut's rule): just past the
-// first line end at or after near that has a further byte after it. 0 where there is none, or
-// near is within the header.
-inline size_t splitCut(std::string_view log, size_t near) {
-  LogData data;
-  LogReader reader(data);
-  const size_t rowsStart = reader.feedToHeader(log.data(), log.size());
-  if (!data.headerFound || near < rowsStart) return 0;
-  for (size_t i = near; i + 2 < log.size(); ++i)
-    if (isLineEnd(log[i]))
-      return static_cast<size_t>(afterLineEnd(&log[i], log.data() + log.size()) - log.data());
-  return 0;
-}
-
-// What a split reading of log found (tracesBySplitReading).
-struct SplitReading {
-  bool joined = false;
-  std::string err;
-  bool changed = false;
-  LogTraces traces{0};
-  size_t rows = 0;    // of both parts
-  size_t reread = 0;  // bytes of the part read again to join it
-  size_t partBytes = 0;
-};
-
-// The same log's traces as a reading cut into pieces at cuts (in order, each a line's start
-// past the header: splitCut) reads them: the rows before the first cut by one scanner (fed up
-// to the first piece's first byte), each piece by another, against its own start in
-// kPartBucketsPerBucket times the buckets and up to the next piece's first byte (the last to
-// the log's end), each fed in pieces of piece bytes; then joined in order (joinPart), the
-// pieces' bytes read again from again (log itself where empty); their buckets at first
-// partWidth rows wide.
-inline SplitReading tracesByPiecesReading(std::string_view log, const std::vector<size_t>& cuts,
-                                          size_t buckets, size_t piece, bool wholeRows = true,
-                                          std::string_view again = {}, size_t partWidth = 1) {
-  SplitReading reading;
-  LogData data;
-  LogReader reader(data);
-  const size_t rowsStart = reader.feedToHeader(log.data(), log.size());
-  reading.traces = LogTraces(buckets);
-  startTraces(reading.traces, data.fieldCount);
-  TraceScanner before(reading.traces, wholeRows);
-  feedPieces(log, rowsStart, cuts.front() + 1, piece, before);
-  before.finish();
-  reading.rows = static_cast<size_t>(before.rows());
-  reading.partBytes = log.size() - cuts.front();
-  if (again.empty()) again = log;
-  reading.joined = true;
-  for (size_t p = 0; p < cuts.size() && reading.joined; ++p) {
-    const size_t cut = cuts[p];
-    const size_t partEnd = p + 1 < cuts.size() ? cuts[p + 1] + 1 : log.size();
-    LogTraces part(buckets * kPartBucketsPerBucket);
-    startTraces(part, data.fieldCount, partWidth);
-    BucketStarts starts(part.buckets);
-    TraceScanner partScanner(part, wholeRows, &starts);
-    feedPieces(log, cut, partEnd, piece, partScanner);
-    partScanner.finish();
-    auto bytes = [&](uint64_t from, uint64_t to, TraceScanner& scanner, std::string* err,
-                     bool* changed) {
-      if (cut + to > again.size()) {
-        *changed = true;
-        *err = kLogChanged;
-        return false;
-      }
-      reading.reread += static_cast<size_t>(to - from);
-      feedPieces(again, cut + static_cast<size_t>(from), cut + static_cast<size_t>(to), piece,
-                 scanner);
-      return true;
-    };
-    reading.joined = joinPart(reading.traces, part, starts, partEnd - cut, bytes, &reading.err,
-                              &reading.changed);
-    reading.rows += static_cast<size_t>(partScanner.rows());
-  }
-  return reading;
-}
-
-// The same reading cut in two at cut (tracesByPiecesReading with one cut).
-inline SplitReading tracesBySplitReading(std::string_view log, size_t cut, size_t buckets,
-                                         size_t piece, bool wholeRows = true,
-                                         std::string_view again = {}, size_t partWidth = 1) {
-  return tracesByPiecesReading(log, {cut}, buckets, piece, wholeRows, again, partWidth);
 }
 
 }  // namespace quorvel::testing
