@@ -1,62 +1,29 @@
-// quorvel-window-picture OUT.png [batch|swatch|checkbox|flat]: renders the settings window for
-// the nine-channel sample log (examples/track_day.csv), its traces read, as the README shows it
+// quorvel-window-picture OUT.png [batch|swatch|checkbox]: renders the settings window for the
+// nine-channel sample log (examples/track_day.csv), its traces read, as the README shows it
 // (with batch: while the third of twelve logs is converted; with swatch or checkbox: that
-// control of channel 3 with the keyboard focus; with flat: the sample with an unplugged sensor,
-// channel 7 reading 0 all the way). Run with QT_QPA_PLATFORM=offscreen; no display is needed
-// (QT_SCALE_FACTOR=1.5 for 150 %).
+// control of channel 3 with the keyboard focus). Run with QT_QPA_PLATFORM=offscreen; no display
+// is needed (QT_SCALE_FACTOR=1.5 for 150 %).
 #include <QApplication>
-#include <QDir>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "conversion.h"
 #include "qt_user_interface.h"
 #include "settings_window.h"
 
-namespace {
-
-// The sample log with field 8 (channel 7, "Sensor") 0.00 in every data row, written to path.
-bool writeFlatLog(const std::string& path) {
-  std::ifstream in(QUORVEL_SAMPLE_LOG, std::ios::binary);
-  std::ofstream out(path, std::ios::binary);
-  std::string line;
-  bool header = false;
-  while (std::getline(in, line)) {
-    if (header && line.find(',') != std::string::npos) {
-      std::stringstream fields(line);
-      std::string field, changed;
-      for (int n = 1; std::getline(fields, field, ','); ++n)
-        changed += (n > 1 ? "," : "") + (n == 8 ? std::string("0.00") : field);
-      line = changed;
-    }
-    header = header || (!line.empty() && line[0] == '"');
-    out << line << "\n";
-  }
-  return in.eof() && static_cast<bool>(out);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const std::string mode = argc == 3 ? argv[2] : "";
   const bool batch = mode == "batch";
   if (argc < 2 || argc > 3 ||
-      (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox" && mode != "flat")) {
-    std::fprintf(stderr, "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox|flat]\n");
+      (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox")) {
+    std::fprintf(stderr, "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox]\n");
     return 2;
   }
-  QTemporaryDir folder;
-  std::string log = QUORVEL_SAMPLE_LOG;
-  if (mode == "flat") {
-    log = QDir(folder.path()).filePath(QStringLiteral("unplugged sensor.csv")).toStdString();
-    if (!folder.isValid() || !writeFlatLog(log)) return 1;
-  }
+  const std::string log = QUORVEL_SAMPLE_LOG;
   quorvel::ProgramState state;
   quorvel::applyChannelDefaults(state.channelTable);
   state.logPath = log;

@@ -3,11 +3,10 @@
 # nine-channel sample log, with the frame Wine draws itself (as Windows does); with a DPI of
 # 144, docs/window-windows-150.png (Windows' 150 % display scaling). The focus is where the
 # window puts it, on the first check box; with "swatch", Tab has brought it to the first
-# swatch (docs/window-windows-swatch.png, docs/window-windows-150-swatch.png); with
-# "flat-channel", the sample with an unplugged sensor (docs/window-windows-flat-channel.png).
-# With a screen size (1024x600), the window on that screen, whole
+# swatch (docs/window-windows-swatch.png, docs/window-windows-150-swatch.png). With a screen
+# size (1024x600), the window on that screen, whole
 # (docs/window-windows-200-1024x600.png at 192 DPI: a small laptop at 200 %).
-# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch|flat-channel|- [SCREEN]]]] (default build-windows
+# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch|- [SCREEN]]]] (default build-windows
 # 96 - 1024x768), from the repository root.
 set -euo pipefail
 build=${1:-build-windows}
@@ -39,15 +38,7 @@ wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\F
   /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 wineserver -w
 log=track_day.csv
-if [ "$focus" = flat-channel ]; then
-  # The sample with an unplugged sensor: channel 7 ("Sensor", field 8) 0.00 in every row.
-  log="unplugged sensor.csv"
-  awk -F, -v OFS=, 'header && NF > 1 { $8 = "0.00" } /^"/ { header = 1 } { print }' \
-    examples/track_day.csv >"$work/$log"
-  focus=
-else
-  cp examples/track_day.csv "$work/$log"
-fi
+cp examples/track_day.csv "$work/$log"
 wine "$build/quorvel.exe" "Z:${work//\//\\}\\$log" >/dev/null 2>&1 &
 geometry=
 for _ in $(seq 120); do
