@@ -419,5 +419,50 @@ TEST(SettingsFile, LinkKeptTargetRewrittenModeKept) {
 }
 #endif
 
+#ifndef _WIN32  // POSIX only: permission bits
+// A settings file that may not be written (also not by root, through its mode) is read, and
+// a save is reported as not done.
+TEST(SettingsFileHold, AReadOnlyFileIsReadAndTheSaveReportsFailure) {
+  TempDir dir;
+  const std::string path = dir.file("quorvel.ini");
+  writeFile(path, "[Channel1]\nName = kept\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  SettingsFile settings;
+  EXPECT_TRUE(settings.open(path));
+  EXPECT_EQ(settings.hold(), SettingsHold::kReadOnly);
+  settings.selectGroup("Channel1");
+  EXPECT_EQ(settings.readText("Name", ""), "kept");
+  settings.writeText("Name", "changed");
+  std::string err;
+  EXPECT_FALSE(settings.close(&err));
+  EXPECT_EQ(err, "the file is read-only");
+  EXPECT_EQ(readFile(path), "[Channel1]\nName = kept\n");
+}
+#endif
+
+// Two windows started while no settings file exists: the first holds the place, the second
+// reads only and reports that it did not save.
+TEST(SettingsFileHold, ASecondCopyDoesNotSaveOverTheFirstWhenNoFileExisted) {
+  TempDir dir;
+  const std::string path = dir.file("quorvel.ini");
+  SettingsFile first, second;
+  EXPECT_FALSE(first.open(path));
+  EXPECT_EQ(first.hold(), SettingsHold::kAbsent);
+  EXPECT_FALSE(second.open(path));
+  EXPECT_EQ(second.hold(), SettingsHold::kReadOnly);
+  EXPECT_EQ(second.openError(), "held by another program");
+
+  first.selectGroup("Channel1");
+  first.writeText("Name", "first");
+  second.selectGroup("Channel1");
+  second.writeText("Name", "second");
+  std::string err;
+  EXPECT_TRUE(first.close(&err)) << err;
+  EXPECT_FALSE(second.close(&err));
+  EXPECT_EQ(err, "held by another program");
+  EXPECT_NE(readFile(path).find("Name = first"), std::string::npos);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"quorvel.ini"});
+}
+
 }  // namespace
 }  // namespace quorvel

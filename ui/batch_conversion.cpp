@@ -7,8 +7,8 @@
 #include "conversion.h"
 #include "fault_seams.h"
 #include "paths.h"
+#include "progress_indicator.h"
 #include "threads.h"
-#include "window_model.h"
 
 namespace quorvel {
 

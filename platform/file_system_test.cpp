@@ -8,7 +8,6 @@
 #include "interrupts.h"
 #include "program_environment.h"
 #include "settings_hold.h"
-#include "log_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +28,6 @@
 #include <windows.h>  // the console's interrupt events
 #endif
 
-#include "settings_file.h"
 
 #include "../tests/test_support.h"
 
@@ -190,10 +188,9 @@ TEST(OpenLog, ALogTruncatedOrDeletedWhileHeldReadsWhatIsThere) {
   InputFile deleted;
   ASSERT_TRUE(openLog(path, &deleted, &err)) << err;
   std::filesystem::remove(path);
-  LogData log;
-  ASSERT_TRUE(readLog(deleted, log, &err)) << err;
-  EXPECT_EQ(log.dataRows.size(), 2u);
-  EXPECT_EQ(log.dataRows[1], "1,2");
+  std::string read;
+  ASSERT_TRUE(deleted.readAll(&read, 8 << 20, &err)) << err;
+  EXPECT_EQ(read, content);
 }
 #endif
 
@@ -227,7 +224,7 @@ TEST(FileSystem, SameFileThroughALink) {
 TEST(FileSystem, ProgramPathIsThisTestBinary) {
   std::string path, err;
   ASSERT_TRUE(programPath(&path, &err)) << err;
-  EXPECT_NE(path.find("quorvel_core_tests"), std::string::npos) << path;
+  EXPECT_NE(path.find("quorvel_platform_tests"), std::string::npos) << path;
 }
 #endif
 
@@ -834,49 +831,7 @@ TEST(AtomicOutputFile, TheOwnerIsKeptWhereThatIsAllowed) {
   EXPECT_EQ(info.st_gid, 4322u);
 }
 
-// A settings file that may not be written (also not by root, through its mode) is read, and
-// a save is reported as not done.
-TEST(SettingsFileHold, AReadOnlyFileIsReadAndTheSaveReportsFailure) {
-  TempDir dir;
-  const std::string path = dir.file("quorvel.ini");
-  writeFile(path, "[Channel1]\nName = kept\n");
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  SettingsFile settings;
-  EXPECT_TRUE(settings.open(path));
-  EXPECT_EQ(settings.hold(), SettingsHold::kReadOnly);
-  settings.selectGroup("Channel1");
-  EXPECT_EQ(settings.readText("Name", ""), "kept");
-  settings.writeText("Name", "changed");
-  std::string err;
-  EXPECT_FALSE(settings.close(&err));
-  EXPECT_EQ(err, "the file is read-only");
-  EXPECT_EQ(readFile(path), "[Channel1]\nName = kept\n");
-}
 #endif
-
-// Two windows started while no settings file exists: the first holds the place, the second
-// reads only and reports that it did not save.
-TEST(SettingsFileHold, ASecondCopyDoesNotSaveOverTheFirstWhenNoFileExisted) {
-  TempDir dir;
-  const std::string path = dir.file("quorvel.ini");
-  SettingsFile first, second;
-  EXPECT_FALSE(first.open(path));
-  EXPECT_EQ(first.hold(), SettingsHold::kAbsent);
-  EXPECT_FALSE(second.open(path));
-  EXPECT_EQ(second.hold(), SettingsHold::kReadOnly);
-  EXPECT_EQ(second.openError(), "held by another program");
-
-  first.selectGroup("Channel1");
-  first.writeText("Name", "first");
-  second.selectGroup("Channel1");
-  second.writeText("Name", "second");
-  std::string err;
-  EXPECT_TRUE(first.close(&err)) << err;
-  EXPECT_FALSE(second.close(&err));
-  EXPECT_EQ(err, "held by another program");
-  EXPECT_NE(readFile(path).find("Name = first"), std::string::npos);
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"quorvel.ini"});
-}
 
 // The twins describe folder failures in the same words.
 TEST(FileSystem, FolderCreationFailuresAreDescribed) {
@@ -925,7 +880,7 @@ TEST(OpenLog, WindowsLogOpenElsewhereIsRefused) {
 TEST(FileSystem, WindowsProgramPathAndUnicodeNames) {
   std::string path, err;
   ASSERT_TRUE(programPath(&path, &err)) << err;
-  EXPECT_NE(path.find("quorvel_core_tests.exe"), std::string::npos) << path;
+  EXPECT_NE(path.find("quorvel_platform_tests.exe"), std::string::npos) << path;
   TempDir dir;
   std::string name = dir.file("caf\xC3\xA9 \xE2\x82\xAC.ini");
   ASSERT_TRUE(replaceFile(name, "x", &err)) << err;
