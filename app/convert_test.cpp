@@ -245,9 +245,9 @@ TEST(ConvertProgram, UsageAndSettingsErrors) {
   ProgramRun help = runConvert({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: quorvel-convert [OPTIONS] LOG...", 0), 0u);
-  // The README shows the same text, word for word.
-  EXPECT_NE(readFile(QUORVEL_SOURCE_DIR "/README.md").find(help.out), std::string::npos)
-      << "README.md must hold the output of --help";
+  // The manual shows the same text, word for word.
+  EXPECT_NE(readFile(QUORVEL_SOURCE_DIR "/docs/usage.md").find(help.out), std::string::npos)
+      << "docs/usage.md must hold the output of --help";
 
   // An explicit settings file that exists but cannot be read stops before any conversion.
   std::filesystem::create_directory(dir.file("folder.ini"));
@@ -471,8 +471,9 @@ TEST(ConvertProgramLarge, MemoryIsBoundedByTheLogAndRunningOutIsReported) {
 }
 #endif
 
-// Starts the converter on log, its output thrown away; returns its process id.
-pid_t startConvert(const std::string& log) {
+// Starts the converter on log with the library preload preloaded, its output thrown away;
+// returns its process id.
+pid_t startConvert(const std::string& log, const char* preload) {
   std::vector<std::string> args = {kConvert, "-q", "--no-settings", log};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -491,8 +492,23 @@ pid_t startConvert(const std::string& log) {
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // The environment as it is, with preload before anything else (the sanitizers' runtime
+  // then comes second, which they are told to accept).
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable; ++variable) {
+    const std::string text = *variable;
+    if (text.rfind("LD_PRELOAD=", 0) != 0 && text.rfind("ASAN_OPTIONS=", 0) != 0)
+      variables.push_back(text);
+  }
+  variables.push_back(std::string("LD_PRELOAD=") + preload);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  variables.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                      "verify_asan_link_order=0");
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   pid_t child = -1;
-  posix_spawn(&child, kConvert.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn(&child, kConvert.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return child;
@@ -617,30 +633,16 @@ TEST(ConvertProgramLarge, MoreMemoryNeverTurnsSuccessIntoFailure) {
 }
 #endif
 
-// Whether process pid has a file open in folder other than its log: the export being written,
-// named or not (an unnamed one shows in /proc as "folder/#inode (deleted)").
-bool writesInto(pid_t pid, const std::string& folder, const std::string& log) {
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-    if (!error && target.rfind(folder + "/", 0) == 0 && target != log) return true;
-  }
-  return false;
-}
-
-// Kills the converter once it writes its export; false when it finished first.
-bool killDuringExport(const TempDir& dir, const std::string& log, int signal, int* status) {
-  pid_t child = startConvert(log);
-  for (;;) {
-    if (writesInto(child, dir.path(), log)) {
-      ::kill(child, signal);
-      ::waitpid(child, status, 0);
-      return true;
-    }
-    if (::waitpid(child, status, WNOHANG) == child) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+// Kills the converter while it writes its export: it stops itself at its export's first write
+// (tests/pause_at_export), and the signal is sent while it is stopped, then it goes on. False
+// (with the status) when it ended without stopping.
+bool killDuringExport(const std::string& log, int signal, int* status) {
+  const pid_t child = startConvert(log, QUORVEL_PAUSE_AT_EXPORT);
+  if (::waitpid(child, status, WUNTRACED) != child || !WIFSTOPPED(*status)) return false;
+  ::kill(child, signal);
+  ::kill(child, SIGCONT);
+  ::waitpid(child, status, 0);
+  return true;
 }
 
 // An interrupted export leaves nothing behind: every signal whose default action ends the
@@ -649,7 +651,7 @@ bool killDuringExport(const TempDir& dir, const std::string& log, int signal, in
 // folder of its own, so that one leftover fails only its own case.
 TEST(ConvertProgram, AnInterruptedExportLeavesNothingBehind) {
   std::string log = "\"Time\",\"A\",\"B\",\"C\"\n";
-  for (int i = 0; i < 1000000; ++i) log += "12:00:00.000,0.98,3500,14.1\n";
+  for (int i = 0; i < 1000; ++i) log += "12:00:00.000,0.98,3500,14.1\n";
   log += "end\n";
   // SIGXCPU: a limit on CPU time (ulimit -t) running out; SIGPIPE: an output pipe closed.
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
@@ -659,8 +661,8 @@ TEST(ConvertProgram, AnInterruptedExportLeavesNothingBehind) {
     writeFile(dir.file("big.csv"), log);
     writeFile(dir.file("big.dif"), "earlier export");
     int status = 0;
-    ASSERT_TRUE(killDuringExport(dir, dir.file("big.csv"), signal, &status))
-        << "the export ended before it could be interrupted";
+    ASSERT_TRUE(killDuringExport(dir.file("big.csv"), signal, &status))
+        << "the converter ended without writing its export: " << status;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.csv", "big.dif"}));
     EXPECT_EQ(readFile(dir.file("big.dif")), "earlier export");

@@ -1,7 +1,8 @@
 // Ways for a test to make happen what the system seldom does: a thread that cannot be started,
-// a read that fails, a file system whose time stamps cannot show a change. Each seam, when set, is
-// asked before the step and says whether the step may go ahead; unset, every step goes ahead. Calls
-// never overlap (each seam is asked by one thread at a time).
+// a read that fails, a file system whose time stamps cannot show a change, a stop that comes
+// while a block is being read. Each seam, when set, is asked before the step and says whether
+// the step may go ahead; unset, every step goes ahead. Calls never overlap (each seam is asked
+// by one thread at a time).
 #pragma once
 
 #include <functional>
@@ -19,6 +20,9 @@ struct FaultSeams {
   // Given each state of the log that is read, which it may change: as a file system whose
   // times have coarse steps, or that keeps none, would report it.
   std::function<void(FileState* state)> fileState;
+  // Told, on the stopping thread, once a stop of the window's Convert has been asked for and
+  // before its worker is waited for: a test holding a read (read, above) lets it go on here.
+  std::function<void()> stopAsked;
 };
 
 }  // namespace quorvel

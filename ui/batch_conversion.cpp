@@ -5,6 +5,7 @@
 #include <new>
 
 #include "conversion.h"
+#include "conversion_tuning.h"
 #include "fault_seams.h"
 #include "paths.h"
 #include "progress_indicator.h"
@@ -17,6 +18,7 @@ BatchConversion::~BatchConversion() { stop(); }
 void BatchConversion::start(BatchJob job) {
   stop_ = false;
   running_ = true;
+  stopAsked_ = job.seams.stopAsked;
   mailbox_.take();  // nothing left from an earlier run
   // The job is moved into the worker; where none can be had, it runs here.
   auto shared = std::make_shared<BatchJob>(std::move(job));
@@ -36,6 +38,7 @@ BatchNews BatchConversion::take() {
 
 BatchNews BatchConversion::stop() {
   stop_ = true;
+  if (stopAsked_) stopAsked_();
   if (worker_.joinable()) worker_.join();
   running_ = false;
   return mailbox_.take();
@@ -131,7 +134,9 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
       news.rows = rows;
     });
   };
-  const ConversionResult result = convertLogFile(request);
+  ConversionTuning tuning;
+  tuning.seams = job.seams;
+  const ConversionResult result = convertLogFile(request, tuning);
   LogOutcome outcome;
   outcome.index = index;
   switch (result.failure) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "channel_table.h"
+#include "fault_seams.h"
 #include "mailbox.h"
 
 namespace quorvel {
@@ -30,6 +31,7 @@ struct BatchJob {
   bool firstCounted = false;      // the window had counted the first log's rows:
   int32_t firstMaximum = 0;       //   so many (else its conversion counts them)
   bool showNames = false;         // several logs: each is named in the status bar in its turn
+  FaultSeams seams;               // a test's: each log's reads, and the stop (fault_seams.h)
 };
 
 // The window's words about a log, made in one place: what follows a log's name when it could
@@ -96,6 +98,7 @@ class BatchConversion {
   std::thread worker_;             // the window's thread's alone
   bool running_ = false;           // likewise
   std::atomic<bool> stop_{false};  // set by stop(), read by the conversion
+  std::function<void()> stopAsked_;  // the job's seam, told by stop(); the window's thread's
   Mailbox<BatchNews> mailbox_;
 };
 

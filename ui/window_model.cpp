@@ -119,7 +119,7 @@ WindowModel::WindowModel(ProgramState& state, WindowView& view)
 
 WindowModel::~WindowModel() = default;
 
-void WindowModel::convert() {
+void WindowModel::convert(const FaultSeams& seams) {
   if (inputClosed_) return;
   // Clicks and keys made while the logs are converted must not change what is then saved,
   // nor press Convert a second time.
@@ -150,6 +150,7 @@ void WindowModel::convert() {
   job.firstCounted = state_.logCounted;
   job.firstMaximum = progressMaximum();
   job.showNames = job.logs.size() > 1;
+  job.seams = seams;
   failures_.clear();
   stopped_ = false;
   state_.convertUnfinished = true;

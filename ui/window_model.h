@@ -113,7 +113,8 @@ class WindowModel {
   // log; a log whose header line differs from the first log's is not converted. The close
   // request follows when every log is converted; otherwise one message names each log left
   // with its reason, and the next "Convert" converts only those.
-  void convert();
+  // seams let a test hold each log's reads and learn of the stop (fault_seams.h).
+  void convert(const FaultSeams& seams = FaultSeams());
   // Logs were dropped onto the window (paths in the order given): they replace the shown
   // ones, as if the program had been started with them. The window closes (requestClose) with
   // them in state.droppedLogs, and the flow opens them once the choices are saved. Refused

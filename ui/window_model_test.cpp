@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -13,6 +15,7 @@
 
 #include "channel_settings.h"
 #include "conversion.h"
+#include "conversion_tuning.h"
 #include "trace_picture.h"
 #include "version.h"
 #include "../tests/model_pump.h"
@@ -582,25 +585,41 @@ std::string threeChannelLog(int rows, int first, const std::string& header = "")
 
 // The window closing while a batch converts: the conversion stops within a moment, the log
 // being written keeps its earlier export and no temporary, the logs converted keep theirs,
-// the rest are not touched; the window's thread never waited for the conversion before.
+// the rest are not touched; the window's thread never waited for the conversion before. The
+// second log's first read is held until the stop has been asked for, so the stop always comes
+// while that log converts, however fast or loaded the machine.
 TEST(WindowModel, AStopDuringABatchKeepsWhatWasWrittenAndTouchesNothingElse) {
   ModelOnLog on(threeChannelLog(100, 0), "run 1.csv");
-  writeFile(on.dir.file("run 2.csv"), threeChannelLog(400000, 2));  // long enough to be stopped
+  writeFile(on.dir.file("run 2.csv"), threeChannelLog(200, 2));
   writeFile(on.dir.file("run 3.csv"), threeChannelLog(100, 3));
   writeFile(on.dir.file("run 2.dif"), "earlier export");
   on.state.batchLogs = {on.dir.file("run 1.csv"), on.dir.file("run 2.csv"),
                         on.dir.file("run 3.csv")};
-  on.model.convert();
-  EXPECT_TRUE(on.model.converting());  // convert() returned at once
-  // Take the news, as the window's loop does, until the second log's turn has begun.
-  bool secondBegun = false;
-  for (int looks = 0; looks < 10000 && !secondBegun && on.model.converting(); ++looks) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    on.model.takeNews();
-    for (const std::string& status : on.view.statuses)
-      secondBegun = secondBegun || status.rfind("run 2.csv (2 of 3)", 0) == 0;
+  // The reads the first log's conversion makes: the one after them is the second log's first.
+  int firstLogReads = 0;
+  {
+    ConversionRequest request;
+    applyChannelDefaults(request.channelTable);
+    request.logPath = on.dir.file("run 1.csv");
+    ConversionTuning counting;
+    counting.seams.read = [&] { return ++firstLogReads > 0; };
+    ASSERT_EQ(convertLogFile(request, counting).failure, ConversionFailure::kNone);
+    std::filesystem::remove(on.dir.file("run 1.dif"));
   }
-  ASSERT_TRUE(secondBegun);
+  std::latch reached(1), released(1);
+  int reads = 0;  // the worker's alone
+  FaultSeams seams;
+  seams.read = [&] {
+    if (++reads == firstLogReads + 1) {
+      reached.count_down();
+      released.wait();
+    }
+    return true;
+  };
+  seams.stopAsked = [&] { released.count_down(); };
+  on.model.convert(seams);
+  EXPECT_TRUE(on.model.converting());  // convert() returned at once
+  reached.wait();                      // the worker holds in the second log's first read
   on.model.stopConverting();
   EXPECT_FALSE(on.model.converting());
   EXPECT_EQ(on.view.closeRequests, 0);
@@ -609,6 +628,11 @@ TEST(WindowModel, AStopDuringABatchKeepsWhatWasWrittenAndTouchesNothingElse) {
                                                         "run 2.dif", "run 3.csv"}));
   EXPECT_EQ(readFile(on.dir.file("run 2.dif")), "earlier export");
   EXPECT_NE(readFile(on.dir.file("run 1.dif")).find("EOD\r\n"), std::string::npos);
+  // What the window tells of it: the first log written, the others stopped by the close.
+  ASSERT_EQ(on.state.convertReport.written.size(), 1u);
+  EXPECT_EQ(on.state.convertReport.written[0].first, on.dir.file("run 1.csv"));
+  ASSERT_EQ(on.state.convertReport.left.size(), 2u);
+  EXPECT_EQ(on.state.convertReport.left[0].second, WindowModel::kStoppedByTheClose);
 }
 
 // Several logs with the first one's header: one "Convert" writes each export beside its log,

@@ -7,7 +7,12 @@
 set -u
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 bus=$!
-sleep 1
+# Until the accessibility bus answers (30 s at most).
+for _ in $(seq 300); do
+  dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1 && break
+  sleep 0.1
+done
 quorvel=$1
 script=$2
 shift 2
@@ -23,7 +28,7 @@ if [ "$script" = accessible_focus.py ]; then
 fi
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$quorvel" "$@" >/dev/null 2>&1 &
 program=$!
-sleep 1
+# The script finds the program once it is registered (atspi_support.find_app).
 /usr/bin/python3 "$(dirname "$0")/$script" quorvel "${script_arguments[@]}"
 status=$?
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done  # a last export

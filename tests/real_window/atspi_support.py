@@ -1,7 +1,7 @@
 # What the AT-SPI scripts share: finding the application and a node by its accessible name.
 import time, pyatspi
 
-def find_app(name, tries=100):
+def find_app(name, tries=300):
     for _ in range(tries):
         for app in pyatspi.Registry.getDesktop(0):
             if app is not None and app.name == name:

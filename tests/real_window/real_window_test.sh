@@ -69,7 +69,11 @@ start() {  # log...
     return 1
   fi
   xdotool windowactivate --sync "$window" >/dev/null 2>&1
-  sleep 0.2
+  # Active, or a message over it (a settings file that will not be saved, say) is.
+  window_or_message_active() {
+    is_active "$window" || [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = Quorvel ]
+  }
+  wait_until 600 window_or_message_active || fail "the window did not become active for $1"
   # The client area's top-left corner on the screen.
   read -r left top < <(xwininfo -id "$window" |
     awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 } END { print x + 0, y + 0 }')
@@ -143,10 +147,12 @@ expect_eq "centred by the outer size (top)" $(((height - outer_h) / 2)) $((top -
 # The keyboard focus is seen from the first picture: the first check box looks on open as it
 # looks when Tab and Shift+Tab have brought the focus back to it.
 on_open=$(region 21 36 28 28)
+region_is() { [ "$(region 21 36 28 28)" = "$1" ]; }
+region_is_not() { [ "$(region 21 36 28 28)" != "$1" ]; }
 xdotool key --clearmodifiers Tab
-sleep 0.2
+wait_until 600 region_is_not "$on_open" || fail "Tab did not move the focus off the first check box"
 xdotool key --clearmodifiers shift+Tab
-sleep 0.3
+wait_until 600 region_is "$on_open"
 expect_eq "the focus mark is seen on open" "$(region 21 36 28 28)" "$on_open"
 # What the window manager itself allows (not only what the program's hints ask for). Openbox
 # keeps minimising for every window that may appear in a task bar, whatever its hints: only a
@@ -257,7 +263,13 @@ printf 'earlier export' >"$work/huge.dif"
 rm -f "$settings"
 start "$work/huge.csv" || exit 1
 click 140 155  # Convert
-sleep 0.1
+# The close comes once the export is being written: the program holds a file beside the log
+# other than the log and the settings file (its export, named or not).
+writes_export() {
+  ls -l "/proc/$running/fd" 2>/dev/null | grep -v -e 'huge\.csv$' -e 'quorvel\.ini$' |
+    grep -qE -- "-> $work/[^/]+\$"
+}
+wait_until 600 writes_export || fail "Convert did not start writing the export"
 close_window
 finish
 expect_eq "a close during Convert ends with 1 (not every export was written)" 1 "$status"
@@ -308,7 +320,7 @@ if [ -n "$dialog" ]; then
   window=$(wait_for_window "$title_pattern" 200)
   if [ -n "$window" ]; then
     timeout 5 xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    sleep 0.3
+    wait_until 600 is_active "$window"
     xdotool key --clearmodifiers alt+c
     finish
     expect_eq "Convert of three logs chosen by keyboard ends with 0" 0 "$status"
@@ -578,11 +590,11 @@ if command -v dbus-daemon >/dev/null && /usr/bin/python3 -c 'from gi.repository 
     printf '"Time","Oil"\r\n12:00:00.000,90\r\nend\r\n' >"$work/word 2.csv"
     start "$work/word 1.csv" "$work/word 2.csv" "$work/word 3.csv" &&
       xdotool key --clearmodifiers alt+c
+    message_gone() { ! xdotool search --onlyvisible --name '^Quorvel$' >/dev/null 2>&1; }
     wait_for_message && for _ in 1 2 3; do
       xdotool windowactivate --sync "$message" >/dev/null 2>&1
       xdotool key --clearmodifiers Return
-      sleep 0.3
-      xdotool search --onlyvisible --name '^Quorvel$' >/dev/null 2>&1 || break
+      wait_until 100 message_gone && break
     done
     close_window
     finish

@@ -43,6 +43,21 @@ start_x_session() {
   done
 }
 
+# Waits until the command given holds, looking every 0.05 s up to $1 times (600: 30 s, a bound
+# no loaded machine reaches); false when it never did.
+wait_until() {
+  local times=$1
+  shift
+  for _ in $(seq "$times"); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Whether the active window is $1.
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
 # Prints the X id of the first visible window whose title matches $1, looking every 0.05 s up
 # to $2 times (600: 30 s); prints nothing when none appeared.
 wait_for_window() {
