@@ -28,13 +28,23 @@ struct TraceColumn {
 // without numbers.
 std::vector<TraceColumn> traceColumns(const ChannelTrace& trace, int width, int height);
 
-// What a trace says in words: "from 0.85 to 1.07, 3,000 values", "constant 0, 3,000 values",
-// "no numbers"; rows without a number are added ("..., 12 not numbers"). Null: the log is still
-// being read ("not read yet").
+// What a trace says in words, its shape and range as a listener can picture them, then how
+// many values it holds: "rises from 800 to 7,200, falls back at 60 %; 3,000 values",
+// "constant 0, 3,000 values", "no numbers"; rows without a number are added ("..., 12 not
+// numbers"). Null: the log is still being read ("not read yet").
 std::string traceWords(const ChannelTrace* trace);
 
+// The shape of a trace whose numbers are not all one value, from its envelope alone (no
+// second reading), with where it happens as a share of the log: "rises from A to B", "falls
+// from A to B", "steps from A to B at 75 %", "one spike from A to B at 40 %", "3 spikes from A
+// to B", "one drop from A to B at 40 %", "rises from A to B, falls back at 60 %", "falls from
+// A to B, rises back at 60 %", "rises and falls 9 times between A and B", "noise between A and
+// B", else "varies between A and B".
+std::string traceShape(const ChannelTrace& trace);
+
 // A number as the words give it: the shortest text that reads back as the same double
-// ("0.85", "-20", "1e+20"); zero is "0", whatever its sign.
+// ("0.85", "-20", "1e+20"), whole numbers of four digits and more grouped ("7,200"); zero is
+// "0", whatever its sign.
 std::string shortestNumber(double value);
 
 }  // namespace quorvel

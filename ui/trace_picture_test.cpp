@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,48 @@ TEST(TracePicture, ColumnsForEachShape) {
   }
 }
 
+// A trace's shape in words, from its envelope: each shape a listener would picture, with where
+// it happens as a share of the log.
+TEST(TracePicture, ShapeWords) {
+  struct Case {
+    const char* shape;
+    std::vector<double> values;
+    std::string words;
+  };
+  auto make = [](size_t rows, double (*at)(double share)) {
+    std::vector<double> values;
+    for (size_t i = 0; i < rows; ++i) values.push_back(at(static_cast<double>(i) / rows));
+    return values;
+  };
+  // Noise: a fixed scatter over the whole range, whatever the place.
+  std::vector<double> noise;
+  for (size_t i = 0; i < 3000; ++i) noise.push_back(static_cast<double>((i * 7919) % 101));
+  const std::vector<Case> cases = {
+      {"a ramp", make(3000, [](double x) { return std::floor(96 * x); }), "rises from 0 to 95"},
+      {"a fall", make(3000, [](double x) { return 1200 - std::floor(1000 * x); }),
+       "falls from 1,200 to 201"},
+      {"a step at 75 %", steps(3000, 2250, 10, 90), "steps from 10 to 90 at 75 %"},
+      {"a step down at 25 %", steps(3000, 750, 90, 10), "steps from 90 to 10 at 25 %"},
+      {"one spike at 40 %", make(3000, [](double x) { return x > 0.395 && x < 0.405 ? 50.0 : 1.0; }),
+       "one spike from 1 to 50 at 40 %"},
+      {"one drop at 60 %", make(3000, [](double x) { return x > 0.595 && x < 0.605 ? 0.0 : 12.0; }),
+       "one drop from 12 to 0 at 60 %"},
+      {"noise", noise, "noise between 0 and 100"},
+      {"a rise then a fall", make(3000, [](double x) { return x < 0.6 ? std::floor(x / 0.6 * 6400) + 800 : std::floor((1 - x) / 0.4 * 6400) + 800; }),
+       "rises from 800 to 7,200, falls back at 60 %"},
+      {"a fall then a rise", make(3000, [](double x) { return std::fabs(x - 0.5) * 100; }),
+       "falls from 50 to 0, rises back at 50 %"},
+      {"laps", make(3000, [](double x) { return 5000 + 2000 * std::sin(x * 6 * 6.283185307); }),
+       "rises and falls 6 times between 3,000 and 7,000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const ChannelTrace trace = traceOf(c.values);
+    EXPECT_EQ(traceShape(trace), c.words);
+    EXPECT_EQ(traceWords(&trace), c.words + "; 3,000 values");
+  }
+}
+
 TEST(TracePicture, Words) {
   struct Case {
     const char* shape;
@@ -70,14 +113,17 @@ TEST(TracePicture, Words) {
   std::vector<double> ramp;
   for (int i = 0; i < 3000; ++i) ramp.push_back(i % 2 ? 1.07 : 0.85);
   const std::vector<Case> cases = {
-      {"a range", traceOf(ramp), "from 0.85 to 1.07, 3,000 values"},
+      {"a range", traceOf(ramp), "noise between 0.85 and 1.07; 3,000 values"},
       {"constant", traceOf(steps(3000, 0, 0, 0)), "constant 0, 3,000 values"},
       {"one value", traceOf({-20}), "constant -20, 1 value"},
       {"no numbers", traceOf({}, 512, 4), "no numbers"},
       {"no rows", traceOf({}), "no numbers"},
-      {"some not numbers", traceOf({1, 2}, 512, 1234), "from 1 to 2, 2 values, 1,234 not numbers"},
-      {"large and small", traceOf({1e20, -0.001}), "from -0.001 to 1e+20, 2 values"},
-      {"a log's -0", traceOf({-699, -0.0}), "from -699 to 0, 2 values"},
+      {"some not numbers", traceOf({1, 2}, 512, 1234),
+       "varies between 1 and 2; 2 values, 1,234 not numbers"},
+      {"large and small", traceOf({1e20, -0.001}),
+       "steps from 1e+20 to -0.001 at 50 %; 2 values"},
+      {"a log's -0", traceOf({-699, -0.0}), "steps from -699 to 0 at 50 %; 2 values"},
+      {"thousands grouped", traceOf({-7200, 1500}), "steps from -7,200 to 1,500 at 50 %; 2 values"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);

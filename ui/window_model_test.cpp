@@ -305,9 +305,9 @@ TEST(WindowModel, TracesAreShownOnceReadInTheirChannelsColours) {
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(on.view.traceWords[n], "not read yet") << n;
   EXPECT_TRUE(on.view.traceRows.empty());
   on.view.pump.pump(on.model, true);
-  EXPECT_EQ(on.view.traceWords[1], "from 0.85 to 1.07, 3,000 values");
+  EXPECT_EQ(on.view.traceWords[1], "noise between 0.85 and 1.07; 3,000 values");
   EXPECT_EQ(on.view.traceWords[2], "constant 5, 3,000 values");
-  EXPECT_EQ(on.view.traceWords[3], "from 1 to 2999, 2,000 values, 1,000 not numbers");
+  EXPECT_EQ(on.view.traceWords[3], "rises from 1 to 2,999; 2,000 values, 1,000 not numbers");
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(on.view.traceRows[n], 3000u) << n;
   EXPECT_EQ(on.view.traceColors[1], on.state.channelTable[1].color);
   EXPECT_EQ(on.view.traceColors[2], kTraceUnusedColor);

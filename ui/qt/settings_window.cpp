@@ -294,6 +294,8 @@ void SettingsWindow::showSwatch(int n, int32_t color) {
 void SettingsWindow::showTrace(int n, const ChannelTrace* trace, int32_t color,
                                const std::string& words) {
   traces_[n]->showTrace(trace, toQColor(color), fromUtf8(words));
+  // Tab through a row speaks its trace: the check box carries the trace's words.
+  if (QWidget* box = control(checkBoxId(n))) box->setAccessibleDescription(fromUtf8(words));
 }
 
 int32_t SettingsWindow::chooseColor(int32_t initial, const std::string& title) {

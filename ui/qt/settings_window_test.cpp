@@ -817,8 +817,11 @@ class SettingsWindowTest : public QObject {
     on.window.startReading();
     QTRY_VERIFY(!on.window.reading());
     QCOMPARE(trace->accessibleName(), QStringLiteral("Channel 1 trace"));
-    QCOMPARE(trace->accessibleDescription(), QStringLiteral("from 0 to 10, 400 values"));
-    QCOMPARE(shownText(trace->toolTip()), QStringLiteral("from 0 to 10, 400 values"));
+    QCOMPARE(trace->accessibleDescription(), QStringLiteral("steps from 0 to 10 at 50 %; 400 values"));
+    QCOMPARE(shownText(trace->toolTip()), QStringLiteral("steps from 0 to 10 at 50 %; 400 values"));
+    // Tab reaches the row's check box, which speaks the trace.
+    QCOMPARE(on.window.control(checkBoxId(1))->accessibleDescription(),
+             QStringLiteral("steps from 0 to 10 at 50 %; 400 values"));
     QCOMPARE(on.window.control(traceId(2))->accessibleDescription(),
              QStringLiteral("constant 7, 400 values"));
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(trace);

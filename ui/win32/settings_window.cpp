@@ -782,6 +782,11 @@ void SettingsWindow::showTrace(int n, const ChannelTrace* trace, int32_t color,
   // Before the notes exist (the rows are shown first), only the words are kept: addNotes
   // gives them to the tooltip.
   setNote(picture, traceWords_[n], words);
+  // Tab through a row speaks its trace: the check box carries the trace's words.
+  if (HWND box = control(checkBoxId(n))) {
+    Annotations annotations;
+    annotations.set(box, PROPID_ACC_DESCRIPTION, words);
+  }
 }
 
 void SettingsWindow::startReading() {

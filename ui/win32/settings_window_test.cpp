@@ -861,7 +861,7 @@ TEST(Win32Window, TracesAreDrawnAndDescribed) {
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) on.window.handleMessage(msg);
   }
-  EXPECT_EQ(noteTipOf(on.window, step), "from 0 to 10, 400 values");
+  EXPECT_EQ(noteTipOf(on.window, step), "steps from 0 to 10 at 50 %; 400 values");
   EXPECT_EQ(noteTipOf(on.window, on.window.control(traceId(2))), "constant 7, 400 values");
   const Painted stepPicture = paintedPicture(step);
   ASSERT_EQ(stepPicture.width, 140);
