@@ -54,7 +54,7 @@ struct LogOutcome {
 // What waited in the mailbox since it was last taken.
 struct BatchNews {
   bool statusChanged = false;  // a log's turn began: show status with maximum, at 0 rows
-  std::string status;          // "NAME (i of n)"
+  std::string status;          // "Converting NAME (i of n)", "Converting NAME"
   std::string statusPath;      // the log it names
   int32_t maximum = 0;
   bool progressChanged = false;  // rows written of the current log

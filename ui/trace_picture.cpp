@@ -222,7 +222,7 @@ std::string traceShape(const ChannelTrace& trace) {
 }
 
 std::string traceWords(const ChannelTrace* trace) {
-  if (!trace) return "not read yet";
+  if (!trace) return kNotReadYet;
   std::string words;
   const size_t numbers = trace->numbers();
   if (numbers == 0) {

@@ -28,6 +28,12 @@ struct TraceColumn {
 // without numbers.
 std::vector<TraceColumn> traceColumns(const ChannelTrace& trace, int width, int height);
 
+// The words of a trace while the log is being read (traceWords(nullptr)): the windows draw
+// such a trace as "reading", over a light hatch, unlike one read that holds no number.
+inline constexpr char kNotReadYet[] = "not read yet";
+// What the picture says meanwhile.
+inline constexpr char kReadingMark[] = "reading";
+
 // What a trace says in words, its shape and range as a listener can picture them, then how
 // many values it holds: "rises from 800 to 7,200, falls back at 60 %; 3,000 values",
 // "constant 0, 3,000 values", "no numbers"; rows without a number are added ("..., 12 not

@@ -119,6 +119,9 @@ std::string accessibleName(const ControlSpec& control);
 std::string accessibleDescription(const ControlSpec& control, const ChannelSettings& channel);
 // The status bar's progress for a screen reader (its name field is named by what it shows).
 inline constexpr char kProgressName[] = "Export progress";
+// Its name while the window reads the shown log, and while "Convert" runs.
+inline constexpr char kProgressReading[] = "Reading the log";
+inline constexpr char kProgressConverting[] = "Converting";
 
 // The status bar: the name field, 200 pixels from the left edge, then the progress field from
 // there to the window's right edge (300 pixels at 96 DPI), at least 18 pixels high, no size

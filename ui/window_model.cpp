@@ -53,6 +53,7 @@ void WindowModel::startReading(size_t buckets, const FaultSeams& seams) {
   } else {
     // The bar shows the reading, in thousandths of the log.
     showStatus(statusText(), state_.logPath, kReadingSteps);
+    view_.nameProgress(kProgressReading);
   }
   for (int n = 1; n <= channelRows(); ++n) showTrace(n);
 }
@@ -77,6 +78,7 @@ void WindowModel::takeReading() {
   }
   // The bar, back at 0, runs for the export's rows from here on.
   showStatus(statusText(), state_.logPath, progressMaximum());
+  view_.nameProgress(kProgressName);
   for (int n = 1; n <= channelRows(); ++n) showTrace(n);
 }
 
@@ -122,8 +124,9 @@ WindowModel::~WindowModel() = default;
 void WindowModel::convert(const FaultSeams& seams) {
   if (inputClosed_) return;
   // Clicks and keys made while the logs are converted must not change what is then saved,
-  // nor press Convert a second time.
+  // nor press Convert a second time; the window shows so, and says what it does.
   inputClosed_ = true;
+  view_.showInputClosed(true);
   // The conversion reads each log itself: a reading still running gives way.
   if (reading_.running()) {
     reading_.stop();
@@ -151,6 +154,10 @@ void WindowModel::convert(const FaultSeams& seams) {
   job.firstMaximum = progressMaximum();
   job.showNames = job.logs.size() > 1;
   job.seams = seams;
+  view_.nameProgress(kProgressConverting);
+  // Several logs are named in their turn by the worker; one is named here.
+  if (!job.showNames)
+    showStatus("Converting " + filePart(state_.logPath), state_.logPath, progressMaximum());
   failures_.clear();
   stopped_ = false;
   state_.convertUnfinished = true;
@@ -279,6 +286,9 @@ void WindowModel::finishConverting() {
   // the cause and convert again, or close it.
   view_.dropQueuedInput();
   inputClosed_ = false;
+  view_.showInputClosed(false);
+  view_.nameProgress(kProgressName);
+  if (!batch) showStatus(statusText(), state_.logPath, progressMaximum());
   setProgress(0);
   view_.showError(message);
 }

@@ -46,6 +46,12 @@ class WindowView {
   // A screen reader hears text as the field's name, and is told it changed.
   virtual void showStatus(const std::string& text, const std::string& logPath,
                           int32_t progressMaximum) = 0;
+  // Shows every control disabled (greyed, and disabled to a screen reader) while the window
+  // takes no input (from "Convert" on), or enabled again; the focus goes back where it was.
+  virtual void showInputClosed(bool closed) = 0;
+  // Names the progress indicator for a screen reader by the job it shows (kProgressName,
+  // kProgressReading, kProgressConverting: window_layout.h).
+  virtual void nameProgress(const std::string& name) = 0;
   // Tells the user that something failed; the window stays open.
   virtual void showError(const std::string& text) = 0;
   // Drops the user's input that queued while the window took none (inputClosed() is still
@@ -109,7 +115,7 @@ class WindowModel {
   // or shows the failures (the progress back at 0, input let in again).
   //
   // With several logs (state.batchLogs), each log not yet converted is converted in its turn
-  // beside itself, while the status bar shows "NAME (i of n)" and the indicator runs for that
+  // beside itself, while the status bar shows "Converting NAME (i of n)" and the indicator runs for that
   // log; a log whose header line differs from the first log's is not converted. The close
   // request follows when every log is converted; otherwise one message names each log left
   // with its reason, and the next "Convert" converts only those.

@@ -7,6 +7,7 @@
 
 #include <latch>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -76,6 +77,10 @@ class RecordingView : public WindowView {
   std::vector<std::string> statuses;     // "NAME / MAXIMUM" each time the status bar changes
   std::vector<std::string> statusPaths;  // the log each is about
   void showError(const std::string& text) override { errors.push_back(text); }
+  std::vector<bool> inputShownClosed;     // each showInputClosed
+  std::vector<std::string> progressNames;  // each nameProgress
+  void showInputClosed(bool closed) override { inputShownClosed.push_back(closed); }
+  void nameProgress(const std::string& name) override { progressNames.push_back(name); }
   void dropQueuedInput() override { dropsWhileClosed.push_back(model && model->inputClosed()); }
   const WindowModel* model = nullptr;
   void requestClose() override { ++closeRequests; }
@@ -335,7 +340,10 @@ TEST(WindowModel, TheRowsAreCountedWhileTheWindowShows) {
     EXPECT_EQ(on.model.progressMaximum(), 0);
     on.model.startReading(64);
     EXPECT_EQ(on.view.statuses.back(), "log.csv / 1000");
+    EXPECT_EQ(on.view.progressNames, std::vector<std::string>{kProgressReading});
     on.view.pump.pump(on.model, true);
+    EXPECT_EQ(on.view.progressNames,
+              (std::vector<std::string>{kProgressReading, kProgressName}));
     EXPECT_TRUE(on.state.logCounted);
     EXPECT_EQ(on.model.progressMaximum(), 20000);
     EXPECT_EQ(on.view.statuses.back(), "log.csv / 20000");
@@ -347,7 +355,7 @@ TEST(WindowModel, TheRowsAreCountedWhileTheWindowShows) {
   {
     ModelOnLog on(log, "log.csv", true);
     on.convert();
-    EXPECT_EQ(on.view.statuses.back(), "log.csv / 20000");  // the conversion's own count
+    EXPECT_EQ(on.view.statuses.back(), "Converting log.csv / 20000");  // the conversion's own count
     EXPECT_EQ(on.view.progress.back(), 20000);
     EXPECT_EQ(on.view.closeRequests, 1);
     EXPECT_TRUE(std::filesystem::exists(on.dir.file("log.dif")));
@@ -455,8 +463,16 @@ TEST(WindowModel, AFailedExportIsShownAndTheWindowTakesInputAgain) {
   ASSERT_EQ(on.view.errors.size(), 1u);
   EXPECT_EQ(on.view.errors[0],
             "Cannot create the export " + on.dir.file("log.dif") + ": is a folder");
-  // The queue is dropped while input is still shut out, then input is let in again.
+  // The queue is dropped while input is still shut out, then input is let in again. The
+  // controls were shown disabled from Convert on, and are enabled again; the bar was named for
+  // its job, and the status bar said what was done, then names the log again.
   EXPECT_EQ(on.view.dropsWhileClosed, std::vector<bool>{true});
+  EXPECT_EQ(on.view.inputShownClosed, (std::vector<bool>{true, false}));
+  EXPECT_EQ(on.view.progressNames,
+            (std::vector<std::string>{kProgressConverting, kProgressName}));
+  EXPECT_NE(std::find(on.view.statuses.begin(), on.view.statuses.end(), "Converting log.csv / 2"),
+            on.view.statuses.end());
+  EXPECT_EQ(on.view.statuses.back(), "log.csv / 2");
   EXPECT_EQ(on.view.progress.back(), 0);
   EXPECT_FALSE(on.model.inputClosed());
   on.model.checkBoxClicked(1, false);
@@ -654,16 +670,16 @@ TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
   // window is shown only the latest of what changed between two looks (a quick log may pass
   // unseen: on a busy machine the worker may convert all three before the window's first
   // look), but always the last log with its rows.
-  const std::vector<std::string> allowed = {"run 1.csv (1 of 3) / 250", "run 2.csv (2 of 3) / 0",
-                                            "run 2.csv (2 of 3) / 200", "run 3.csv (3 of 3) / 0",
-                                            "run 3.csv (3 of 3) / 300"};
+  const std::vector<std::string> allowed = {"Converting run 1.csv (1 of 3) / 250", "Converting run 2.csv (2 of 3) / 0",
+                                            "Converting run 2.csv (2 of 3) / 200", "Converting run 3.csv (3 of 3) / 0",
+                                            "Converting run 3.csv (3 of 3) / 300"};
   size_t at = 0;
   for (const std::string& status : on.view.statuses) {
     while (at < allowed.size() && allowed[at] != status) ++at;
     EXPECT_LT(at, allowed.size()) << status << " shown out of its turn";
   }
   ASSERT_FALSE(on.view.statuses.empty());
-  EXPECT_EQ(on.view.statuses.back(), "run 3.csv (3 of 3) / 300");
+  EXPECT_EQ(on.view.statuses.back(), "Converting run 3.csv (3 of 3) / 300");
   EXPECT_EQ(on.view.statusPaths.back(), on.dir.file("run 3.csv"));
   // The settings as the window saves them on closing, then the converter with them.
   SettingsFile settings;

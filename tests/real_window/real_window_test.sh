@@ -404,7 +404,7 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   grep -qx "at the start: run 1.csv (+2 more)" "$work/status.txt" &&
     pass "a screen reader reads what the batch holds: run 1.csv (+2 more)" ||
     fail "the status field did not read 'run 1.csv (+2 more)': $(head -n 1 "$work/status.txt")"
-  for turn in "run 2.csv (2 of 3)" "run 3.csv (3 of 3)"; do
+  for turn in "Converting run 2.csv (2 of 3)" "Converting run 3.csv (3 of 3)"; do
     grep -qx "told: $turn" "$work/status.txt" && pass "a screen reader is told: $turn" ||
       fail "a screen reader was not told '$turn' (told: $(grep '^told' "$work/status.txt" | tr '\n' ' '))"
   done

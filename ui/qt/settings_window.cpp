@@ -1,5 +1,6 @@
 #include "settings_window.h"
 
+#include <QProgressBar>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -310,6 +311,19 @@ void SettingsWindow::showStatus(const std::string& text, const std::string& logP
 }
 
 void SettingsWindow::showError(const std::string& text) { ui_.showError(text); }
+
+void SettingsWindow::showInputClosed(bool closed) {
+  if (closed) focusBeforeClosing_ = focusWidget();
+  for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
+    QWidget* widget = control(entry.id);
+    if (widget && takesFocus(entry.kind)) widget->setEnabled(!closed);
+  }
+  if (!closed && focusBeforeClosing_) focusBeforeClosing_->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsWindow::nameProgress(const std::string& name) {
+  statusBar_.progress()->setAccessibleName(fromUtf8(name));
+}
 
 void SettingsWindow::dropQueuedInput() {
   QCoreApplication::processEvents();  // the filter drops it: the model's input is still closed

@@ -2,6 +2,7 @@
 // the WindowModel, and the model's requests (rows, swatches, progress, dialogs) carried out.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -76,6 +77,8 @@ class SettingsWindow : public QWidget, public WindowView {
   void showStatus(const std::string& text, const std::string& logPath,
                   int32_t progressMaximum) override;
   void showError(const std::string& text) override;
+  void showInputClosed(bool closed) override;
+  void nameProgress(const std::string& name) override;
   void dropQueuedInput() override;
   // Posts the close request to the window's own event queue.
   void requestClose() override;
@@ -111,6 +114,7 @@ class SettingsWindow : public QWidget, public WindowView {
   QEventLoop* loop_ = nullptr;
   bool closeRequested_ = false;
   bool activatedBefore_ = false;  // the first activation has shown the focus mark
+  QPointer<QWidget> focusBeforeClosing_;  // where the focus was when input was shut out
   std::unique_ptr<DestroyedWindowWatch> destroyedWatch_;
 };
 

@@ -33,6 +33,7 @@
 #include "log_dialog.h"
 #include "plain_text.h"
 #include "trace_picture.h"
+#include "trace_view.h"
 #include "color.h"
 #include "../tests/fake_dialogs.h"
 #include "../tests/test_support.h"
@@ -803,6 +804,28 @@ class SettingsWindowTest : public QObject {
   // Each channel's trace: an image to a screen reader, named and described in words, drawn
   // in the channel's colour once the log has been read off the event loop; a flat channel a
   // line across the middle, a channel not in use grey.
+  // A trace not read yet looks unlike one read that holds no number: a hatch and "reading"
+  // against an empty box.
+  void aTraceNotReadYetLooksUnlikeOneWithNoNumbers() {
+    TraceView reading(nullptr), empty(nullptr);
+    for (TraceView* view : {&reading, &empty}) view->resize(140, 20);
+    reading.showTrace(nullptr, Qt::black, QString::fromUtf8(kNotReadYet));
+    ChannelTrace noNumbers(64);
+    noNumbers.addOther();
+    empty.showTrace(&noNumbers, Qt::black, QStringLiteral("no numbers"));
+    const QImage readingPicture = reading.pixmap().toImage();
+    const QImage emptyPicture = empty.pixmap().toImage();
+    QCOMPARE(readingPicture.size(), emptyPicture.size());
+    QVERIFY(readingPicture != emptyPicture);
+    // The empty box is the base colour inside its frame; the one being read is not.
+    const QColor base = empty.palette().color(QPalette::Base);
+    QCOMPARE(emptyPicture.pixelColor(70, 10), base);
+    int marked = 0;
+    for (int x = 2; x < 138; ++x)
+      for (int y = 2; y < 18; ++y) marked += readingPicture.pixelColor(x, y) != base;
+    QVERIFY(marked > 100);
+  }
+
   void tracesAreDrawnAndDescribed() {
     std::string log = logHeader(4);
     for (int i = 0; i < 400; ++i)
@@ -900,12 +923,16 @@ class SettingsWindowTest : public QObject {
     bool closing = false;
     StatusBar& bar = on.window.statusBar();
     connect(bar.progress(), &QProgressBar::valueChanged, this, [&] {
-      if (closing || !bar.fileName()->text().startsWith(QStringLiteral("b.csv (2 of 3)"))) return;
+      if (closing || !bar.fileName()->text().startsWith(QStringLiteral("Converting b.csv (2 of 3)"))) return;
       closing = true;
       QTimer::singleShot(0, &on.window, [&] { on.window.close(); });
     });
     QTest::mouseClick(on.window.control(kConvertId), Qt::LeftButton);
     QVERIFY(on.window.converting());  // the click returned at once
+    // Shown as busy: every control disabled (to a screen reader too), the bar named for it.
+    for (int id : {checkBoxId(1), nameFieldId(2), swatchId(2), int{kConvertId}, int{kResetId}})
+      QVERIFY(!on.window.control(id)->isEnabled());
+    QCOMPARE(bar.progress()->accessibleName(), QStringLiteral("Converting"));
     QTRY_VERIFY_WITH_TIMEOUT(on.window.closeRequested(), 20000);
     QVERIFY(closing);
     QVERIFY(!on.window.converting());

@@ -21,6 +21,7 @@ void TraceView::showTrace(const ChannelTrace* trace, const QColor& color, const 
   else
     trace_.reset();
   color_ = color;
+  reading_ = words == QString::fromUtf8(kNotReadYet);
   setToolTip(plainToolTip(words));
   setAccessibleDescription(words);
   render();
@@ -44,6 +45,16 @@ void TraceView::render() {
     painter.drawRect(0, 0, pixelWidth - 1, pixelHeight - 1);
     // Inside the frame, a pixel of room above and below the line.
     const int border = std::max(1, static_cast<int>(std::lround(ratio)));
+    if (!trace_ && reading_) {
+      // Not read yet: a light hatch and the word, unlike an empty box (no numbers).
+      const QRect inside(border, border, pixelWidth - 2 * border, pixelHeight - 2 * border);
+      painter.fillRect(inside, QBrush(palette().color(QPalette::Midlight), Qt::BDiagPattern));
+      QFont font = painter.font();
+      font.setPixelSize(std::max(1, pixelHeight * 11 / 20));
+      painter.setFont(font);
+      painter.setPen(palette().color(QPalette::PlaceholderText));
+      painter.drawText(inside, Qt::AlignCenter, QString::fromUtf8(kReadingMark));
+    }
     if (trace_ && pixelWidth > 2 * border && pixelHeight > 4 * border) {
       const std::vector<TraceColumn> columns =
           traceColumns(*trace_, pixelWidth - 2 * border, pixelHeight - 4 * border);

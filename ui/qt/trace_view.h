@@ -31,6 +31,7 @@ class TraceView : public QLabel {
 
   std::optional<ChannelTrace> trace_;
   QColor color_;
+  bool reading_ = false;  // the log is still being read: drawn as "reading"
 };
 
 }  // namespace quorvel

@@ -1,7 +1,8 @@
-// quorvel-window-picture OUT.png [batch|swatch|checkbox]: renders the settings window for the
-// nine-channel sample log (examples/track_day.csv), its traces read, as the README shows it
-// (with batch: while the third of twelve logs is converted; with swatch or checkbox: that
-// control of channel 3 with the keyboard focus). Run with QT_QPA_PLATFORM=offscreen; no display
+// quorvel-window-picture OUT.png [batch|swatch|checkbox|reading]: renders the settings window
+// for the nine-channel sample log (examples/track_day.csv), its traces read, as the README shows
+// it (with batch: while the third of twelve logs is converted, the controls disabled; with
+// swatch or checkbox: that control of channel 3 with the keyboard focus; with reading: as it
+// appears, before its traces are read). Run with QT_QPA_PLATFORM=offscreen; no display
 // is needed (QT_SCALE_FACTOR=1.5 for 150 %).
 #include <QApplication>
 #include <QPixmap>
@@ -19,8 +20,10 @@ int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[2] : "";
   const bool batch = mode == "batch";
   if (argc < 2 || argc > 3 ||
-      (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox")) {
-    std::fprintf(stderr, "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox]\n");
+      (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox" &&
+       mode != "reading")) {
+    std::fprintf(stderr,
+                 "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox|reading]\n");
     return 2;
   }
   const std::string log = QUORVEL_SAMPLE_LOG;
@@ -40,11 +43,18 @@ int main(int argc, char** argv) {
   quorvel::SilentQtUserInterface dialogs;
   quorvel::SettingsWindow window(state, dialogs);
   if (!window.build()) return 1;
+  if (mode == "reading") {
+    // As it appears, before the log is read: every trace "reading" over its hatch.
+    window.showStatus("track_day.csv", log, quorvel::WindowModel::kReadingSteps);
+    window.statusBar().progress()->setValue(300);
+    return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+  }
   window.startReading();
   while (window.reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   if (batch) {
-    // The third of twelve logs, a little over half converted.
-    window.showStatus("run 3.csv (3 of 12)", "/home/user/logs/run 3.csv", 1000);
+    // The third of twelve logs, a little over half converted: the controls shown disabled.
+    window.showInputClosed(true);
+    window.showStatus("Converting run 3.csv (3 of 12)", "/home/user/logs/run 3.csv", 1000);
     window.statusBar().progress()->setValue(560);
   } else {
     window.statusBar().setProgress(static_cast<int32_t>(state.logRows));

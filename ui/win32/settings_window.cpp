@@ -93,9 +93,10 @@ void paintSwatch(const DRAWITEMSTRUCT& item, int32_t color, int thickness) {
 }
 
 // A channel's trace: the window's colour inside a frame of the shadow's colour, and the columns
-// of traceColumns() in color, a pixel of room above and below.
+// of traceColumns() in color, a pixel of room above and below; while the log is being read
+// (reading), a light hatch and the word "reading" instead, unlike a trace of no numbers.
 void paintTrace(const DRAWITEMSTRUCT& item, const ChannelTrace* trace, int32_t color,
-                int thickness) {
+                int thickness, bool reading) {
   const RECT& box = item.rcItem;
   ::FillRect(item.hDC, &box, ::GetSysColorBrush(COLOR_WINDOW));
   RECT frame = box;
@@ -105,6 +106,17 @@ void paintTrace(const DRAWITEMSTRUCT& item, const ChannelTrace* trace, int32_t c
   }
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top - 2 * thickness;
+  if (!trace && reading) {
+    HBRUSH hatch = ::CreateHatchBrush(HS_BDIAGONAL, ::GetSysColor(COLOR_BTNFACE));
+    ::FillRect(item.hDC, &frame, hatch);
+    ::DeleteObject(hatch);
+    ::SetBkMode(item.hDC, TRANSPARENT);
+    ::SetTextColor(item.hDC, ::GetSysColor(COLOR_GRAYTEXT));
+    std::wstring word = widen(kReadingMark);
+    ::DrawTextW(item.hDC, word.data(), static_cast<int>(word.size()), &frame,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    return;
+  }
   if (!trace || width <= 0 || height <= 0) return;
   const auto value = static_cast<uint32_t>(color);
   HBRUSH brush = ::CreateSolidBrush(RGB(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF));
@@ -676,7 +688,7 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
           decodeControlId(static_cast<int>(item->CtlID), &kind, &n) &&
           kind == ControlKind::kTrace) {
         paintTrace(*item, traces_[n] ? &*traces_[n] : nullptr, traceColors_[n],
-                   std::max(1, scale(1)));
+                   std::max(1, scale(1)), traceWords_[n] == widen(kNotReadYet));
         return TRUE;
       }
       return ::DefWindowProcW(window_, message, w, l);
@@ -844,6 +856,25 @@ void SettingsWindow::setProgress(int32_t rows) {
 }
 
 void SettingsWindow::showError(const std::string& text) { ui_.showError(text); }
+
+void SettingsWindow::showInputClosed(bool closed) {
+  if (closed) {
+    // The window itself keeps the focus, so that its keys (Alt+F4) still reach it.
+    HWND focused = ::GetFocus();
+    focusBeforeClosing_ = focused && ::IsChild(window_, focused) ? focused : nullptr;
+    ::SetFocus(window_);
+  }
+  for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
+    HWND handle = control(entry.id);
+    if (handle && takesFocus(entry.kind)) ::EnableWindow(handle, closed ? FALSE : TRUE);
+  }
+  if (!closed && focusBeforeClosing_) ::SetFocus(focusBeforeClosing_);
+}
+
+void SettingsWindow::nameProgress(const std::string& name) {
+  Annotations annotations;
+  annotations.set(progress_, PROPID_ACC_NAME, name);
+}
 
 void SettingsWindow::dropQueuedInput() {
   MSG msg;

@@ -72,6 +72,8 @@ class SettingsWindow : public WindowView {
   void showStatus(const std::string& text, const std::string& logPath,
                   int32_t progressMaximum) override;
   void showError(const std::string& text) override;
+  void showInputClosed(bool closed) override;
+  void nameProgress(const std::string& name) override;
   void dropQueuedInput() override;
   // Posts the close request (WM_CLOSE) to the window's own queue.
   void requestClose() override;
@@ -143,6 +145,7 @@ class SettingsWindow : public WindowView {
   std::string statusName_;                  // what the name field shows
   std::string statusPath_;                  // the log it is about
   HWND focusBeforeDeactivation_ = nullptr;  // given back when the window is active again
+  HWND focusBeforeClosing_ = nullptr;       // given back when input is let in again
   SIZE outer_ = {};                         // the window's outer size, kept on small screens
   HFONT font_ = nullptr;
   int32_t swatchColors_[kChannelTableSize] = {};           // what each swatch paints

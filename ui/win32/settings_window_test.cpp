@@ -506,7 +506,7 @@ TEST(Win32Window, ClosingDuringABatchStopsIt) {
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) on.window.handleMessage(msg);
     wchar_t text[64] = {};
     ::SendMessageW(on.window.statusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
-    second = narrow(text) == "\tb.csv (2 of 3)";
+    second = narrow(text) == "\tConverting b.csv (2 of 3)";
     if (!second) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
   ASSERT_TRUE(second);
