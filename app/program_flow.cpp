@@ -7,6 +7,7 @@
 #include "conversion.h"
 #include "conversion_notice.h"
 #include "paths.h"
+#include "program_environment.h"
 #include "user_interface.h"
 
 namespace quorvel {
@@ -103,7 +104,7 @@ bool runProgram(ProgramState& state, UserInterface& ui, const std::string& setti
     applyChannelDefaults(state.channelTable);
   }
   // The window is gone: what its Convert did, in a word from the desktop.
-  const ConversionNotice notice = conversionNotice(state.convertReport);
+  const ConversionNotice notice = conversionNotice(state.convertReport, currentFolder());
   if (!notice.summary.empty()) ui.notify(notice.summary, notice.body);
   // A script that started the window learns whether every export it asked for was written.
   return !state.convertUnfinished;

@@ -13,6 +13,10 @@ bool programPath(std::string* path, std::string* err);
 // The program's arguments (without its name) as UTF-8, whatever the platform's encoding.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
+// The program's current folder, as a full path (UTF-8); empty when it cannot be had (removed
+// meanwhile).
+std::string currentFolder();
+
 // Whether the standard error stream is a terminal (for progress output).
 bool standardErrorIsTerminal();
 

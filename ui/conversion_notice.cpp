@@ -8,17 +8,29 @@
 namespace quorvel {
 namespace {
 
-// The folder an export is written in (beside its log), without the last separator; "." for a
-// log named without a folder.
-std::string folderOf(const std::string& log) {
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Whether path names its place in full: from the root ("/", "\\"), or a drive ("C:").
+bool isFullPath(const std::string& path) {
+  return (!path.empty() && isSeparator(path.front())) || (path.size() > 1 && path[1] == ':');
+}
+
+// The folder an export is written in (beside its log), in full, without the last separator:
+// a log named from the current folder has its folder joined to workingFolder (as it is where
+// that cannot be had).
+std::string folderOf(const std::string& log, const std::string& workingFolder) {
   std::string folder = directoryPart(log);
   if (folder.size() > 1) folder.pop_back();
-  return folder.empty() ? std::string(".") : folder;
+  if (isFullPath(folder) || workingFolder.empty()) return folder.empty() ? "." : folder;
+  if (folder.empty() || folder == ".") return workingFolder;
+  const char separator = workingFolder.find('\\') != std::string::npos ? '\\' : '/';
+  return workingFolder + (isSeparator(workingFolder.back()) ? "" : std::string(1, separator)) +
+         (folder.rfind("./", 0) == 0 || folder.rfind(".\\", 0) == 0 ? folder.substr(2) : folder);
 }
 
 }  // namespace
 
-ConversionNotice conversionNotice(const ConvertReport& report) {
+ConversionNotice conversionNotice(const ConvertReport& report, const std::string& workingFolder) {
   ConversionNotice notice;
   if (!report.made) return notice;
   const size_t written = report.written.size();
@@ -29,7 +41,7 @@ ConversionNotice conversionNotice(const ConvertReport& report) {
     std::set<std::string> folders;
     uint64_t rows = 0;
     for (const auto& [log, logRows] : report.written) {
-      folders.insert(folderOf(log));
+      folders.insert(folderOf(log, workingFolder));
       rows += logRows;
     }
     if (written == 1)

@@ -18,7 +18,9 @@ struct ConversionNotice {
 // ("run 7.dif in /home/ana/logs: 3,000 rows"), the one folder of several and the rows in all
 // ("in /home/ana/logs: 9,000 rows in all"), or how many folders; or how many logs of how many
 // were converted, then each log left over with its reason, one a line ("run 2.csv: could not
-// be read: permission denied"). Empty summary when no Convert was made.
-ConversionNotice conversionNotice(const ConvertReport& report);
+// be read: permission denied"). Folders are named in full: a log named from the current folder
+// (workingFolder, the program's) has its folder joined to it. Empty summary when no Convert
+// was made.
+ConversionNotice conversionNotice(const ConvertReport& report, const std::string& workingFolder);
 
 }  // namespace quorvel

@@ -34,7 +34,15 @@ TEST(ConversionNotice, WordsForEachOutcome) {
       {"a log in the current folder",
        {true, {{"run.csv", 1}}, {}},
        "1 export written",
-       "run.dif in .: 1 row"},
+       "run.dif in /home/ana: 1 row"},
+      {"a log in a folder below it",
+       {true, {{"logs/run.csv", 1}}, {}},
+       "1 export written",
+       "run.dif in /home/ana/logs: 1 row"},
+      {"named from the current folder and in full: one folder",
+       {true, {{"./logs/a.csv", 1}, {"/home/ana/logs/b.csv", 1}}, {}},
+       "2 exports written",
+       "in /home/ana/logs: 2 rows in all"},
       {"a batch of three, one failed",
        {true,
         {{"/l/run 1.csv", 1}, {"/l/run 3.csv", 1}},
@@ -56,7 +64,7 @@ TEST(ConversionNotice, WordsForEachOutcome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outcome);
-    const ConversionNotice notice = conversionNotice(c.report);
+    const ConversionNotice notice = conversionNotice(c.report, "/home/ana");
     EXPECT_EQ(notice.summary, c.summary);
     EXPECT_EQ(notice.body, c.body);
   }

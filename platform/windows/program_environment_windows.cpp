@@ -27,6 +27,16 @@ bool programPath(std::string* path, std::string* err) {
   }
 }
 
+std::string currentFolder() {
+  const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return {};
+  std::wstring buffer(length, L'\0');
+  const DWORD written = ::GetCurrentDirectoryW(length, buffer.data());
+  if (written == 0 || written >= length) return {};
+  buffer.resize(written);
+  return narrow(buffer);
+}
+
 bool standardErrorIsTerminal() { return ::_isatty(_fileno(stderr)) != 0; }
 
 std::vector<std::string> commandLineArguments(int, char**) {
