@@ -170,8 +170,8 @@ TEST(ConvertProgram, WhatIsNotALogFailsAloneAndLeavesNothing) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "quorvel-convert: " + dir.file("notes.txt") + ": " + kNoHeaderLine + "\n" +
                          "quorvel-convert: " + dir.file("resaved.csv") + ": " + kNoHeaderLine +
-                         kResavedBySpreadsheet + "\n" + "quorvel-convert: " +
-                         dir.file("empty.csv") + ": " + kNoHeaderLine + "\n");
+                         kResavedBySpreadsheet + "\n" +
+                         "quorvel-convert: " + dir.file("empty.csv") + ": " + kNoHeaderLine + "\n");
   EXPECT_FALSE(pathExists(dir.file("out")));  // made for nothing, and removed again
 
   // With a log among them, its export is written and its folder kept.
@@ -400,10 +400,10 @@ TEST(ConvertProgram, TheProgressLineShowsNamesAsText) {
     TempDir dir;
     const std::string log = dir.file(c.name);
     std::filesystem::copy_file(kData + "/three_channels.csv", log);
-    const std::string screen = onATerminal(shellQuoted(kConvert) + " --no-settings -o " +
-                                               shellQuoted(dir.file("out")) + " " +
-                                               shellQuoted(log),
-                                           dir);
+    const std::string screen =
+        onATerminal(shellQuoted(kConvert) + " --no-settings -o " + shellQuoted(dir.file("out")) +
+                        " " + shellQuoted(log),
+                    dir);
     EXPECT_NE(screen.find(c.shown + " ["), std::string::npos) << screen;
     EXPECT_EQ(screen.find('\x1b'), std::string::npos) << screen;
     EXPECT_EQ(screen.find('\x07'), std::string::npos) << screen;

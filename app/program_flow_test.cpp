@@ -162,7 +162,8 @@ TEST(ProgramFlow, AnUnreadableLogIsReportedAndNothingIsWritten) {
     const char* words;
   } cases[] = {
       {"a log that is not there", nullptr, "not found"},
-      {"a file that is not a log", "Dear diary,\nno log today.\n", "no header line: not a ZT-2 log"},
+      {"a file that is not a log", "Dear diary,\nno log today.\n",
+       "no header line: not a ZT-2 log"},
       {"a header that names no channel", "\"Time\"\n1\nz\n", "its header names no channel"},
   };
   for (const Case& c : cases) {

@@ -111,10 +111,10 @@ struct ConversionResult {
 // counted and the file's state (size, time, a hash of its bytes, the start time) is unchanged
 // at the end; otherwise everything starts over from the first reading, up to kReadAttempts
 // times, then fails with kLogChanged. What is not a log (no header line, or one naming no
-// channel: log_check.h) fails with kLog and its words before prepare; nothing is written. Nothing is left behind on failure, and an earlier export
-// stays as it was. A destination that is a folder fails before the log is read. Never throws:
-// running out of memory anywhere is kLog "not enough memory", and once the export is committed
-// nothing can fail.
+// channel: log_check.h) fails with kLog and its words before prepare; nothing is written. Nothing
+// is left behind on failure, and an earlier export stays as it was. A destination that is a folder
+// fails before the log is read. Never throws: running out of memory anywhere is kLog "not enough
+// memory", and once the export is committed nothing can fail.
 ConversionResult convertLogFile(const ConversionRequest& request);
 
 }  // namespace quorvel

@@ -306,7 +306,8 @@ TEST(ConvertLogFile, WhatIsNotALogIsRefusedAndNothingIsWritten) {
     return wide;
   };
   std::string binary;  // bytes of every value but the double quote, NUL bytes among them
-  for (int i = 0; i < 5000; ++i) binary += static_cast<char>((i * 131 + i / 7) % 256 == '"' ? 1 : (i * 131 + i / 7) % 256);
+  for (int i = 0; i < 5000; ++i)
+    binary += static_cast<char>((i * 131 + i / 7) % 256 == '"' ? 1 : (i * 131 + i / 7) % 256);
   const std::string noHeader(kNoHeaderLine);
   struct Case {
     const char* what;

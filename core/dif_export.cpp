@@ -208,8 +208,7 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
       return true;
     };
     doing = ExportAction::kCreate;
-    if (!file.create(exportPath, &reason, access))
-      return failed(ExportOutcome::kFailed, reason);
+    if (!file.create(exportPath, &reason, access)) return failed(ExportOutcome::kFailed, reason);
     doing = ExportAction::kWrite;
     const std::string head = exportHead(channelTable, fieldCount, rowCount);
     if (!file.write(head.data(), head.size(), &reason))

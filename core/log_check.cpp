@@ -5,8 +5,8 @@ namespace quorvel {
 namespace {
 
 bool beginsWithUtf16Mark(std::string_view start) {
-  return start.size() >= 2 && ((start[0] == '\xFF' && start[1] == '\xFE') ||
-                               (start[0] == '\xFE' && start[1] == '\xFF'));
+  return start.size() >= 2 &&
+         ((start[0] == '\xFF' && start[1] == '\xFE') || (start[0] == '\xFE' && start[1] == '\xFF'));
 }
 
 // Whether a line of start that ends within it begins with "Time,": the header as a

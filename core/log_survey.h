@@ -37,8 +37,8 @@ struct LogSurvey {
 // (kStopped). With traces (may be null; its channels empty), every data row is also read and
 // handed to them (trace_scanner.h): each channel of the header gets its trace, in the traces'
 // buckets; the memory stays bounded; the content is not hashed (contentHash stays 0: this is
-// a reading that no export follows). traces are incomplete after a failure. progress (may be empty) is called after each block with the bytes read so
-// far.
+// a reading that no export follows). traces are incomplete after a failure. progress (may be empty)
+// is called after each block with the bytes read so far.
 bool surveyLog(InputFile& file, LogData& log, size_t readBlock, const FaultSeams& seams,
                LogSurvey* survey, std::string* err, const std::atomic<bool>* stop = nullptr,
                LogTraces* traces = nullptr,

@@ -70,12 +70,12 @@ class AtomicOutputFile {
   // where linkRefusal (posix/posix_files.h) allows: as root, only root's own link with one
   // name in a folder of root's that no other user may write ("a link that another user could
   // have placed; not followed"), never one planted in a shared folder ("a link that another
-  // user put in a shared folder; not followed"); otherwise nothing is written. An existing file in a shared
-  // folder that belongs to neither the user nor the folder's owner is never replaced or given the
-  // user's data (the kernel's protected_regular rule, whatever the machine's settings): false with
-  // *err "a file that another user put in a shared folder; not replaced". An existing file without
-  // write permission is not replaced: false with *err "the file is read-only". Returns false with
-  // *err on failure.
+  // user put in a shared folder; not followed"); otherwise nothing is written. An existing file in
+  // a shared folder that belongs to neither the user nor the folder's owner is never replaced or
+  // given the user's data (the kernel's protected_regular rule, whatever the machine's settings):
+  // false with *err "a file that another user put in a shared folder; not replaced". An existing
+  // file without write permission is not replaced: false with *err "the file is read-only". Returns
+  // false with *err on failure.
   bool create(const std::string& path, std::string* err, const OutputAccess& access = {});
   // Writes all bytes. Returns false with *err on failure (a full disk, an I/O error, a limit
   // on file size: "the file is too large").

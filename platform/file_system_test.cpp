@@ -28,7 +28,6 @@
 #include <windows.h>  // the console's interrupt events
 #endif
 
-
 #include "../tests/test_support.h"
 
 namespace quorvel {
@@ -367,8 +366,7 @@ TEST(AtomicOutputFile, WhoseLinksAreFollowed) {
   } cases[] = {
       {"a user: another user's link in a shared folder", kTestUser, 01777, 0, kOther, false,
        kPlanted},
-      {"a user: its own link in a shared folder", kTestUser, 01777, 0, kTestUser, false,
-       kFollowed},
+      {"a user: its own link in a shared folder", kTestUser, 01777, 0, kTestUser, false, kFollowed},
       {"a user: the folder owner's link in a shared folder", kTestUser, 01777, 0, 0, false,
        kFollowed},
       {"a user: another user's link in a sticky folder not writable by all", kTestUser, 01755, 0,
@@ -379,8 +377,7 @@ TEST(AtomicOutputFile, WhoseLinksAreFollowed) {
       {"root: another user's link in a folder that is not shared", 0, 0755, 0, kOther, false,
        kOtherUsers},
       {"root: its own link in its own folder", 0, 0755, 0, 0, false, kFollowed},
-      {"root: its own link in its own folder its group may write", 0, 0775, 0, 0, false,
-       kFollowed},
+      {"root: its own link in its own folder its group may write", 0, 0775, 0, 0, false, kFollowed},
       {"root: its own link in a shared folder", 0, 01777, 0, 0, false, kOtherUsers},
       {"root: its own link in a folder every user may write", 0, 0757, 0, 0, false, kOtherUsers},
       {"root: its own link in another user's folder", 0, 0755, kOther, 0, false, kOtherUsers},

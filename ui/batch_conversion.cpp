@@ -82,11 +82,10 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
   const std::string& path = job.logs[index];
   const bool first = index == 0;
   // "Converting run 2.csv (2 of 3)": what the window does, for the eye and a screen reader.
-  const std::string status =
-      "Converting " + filePart(path) +
-      (job.showNames ? " (" + std::to_string(index + 1) + " of " +
-                           std::to_string(job.logs.size()) + ")"
-                     : std::string());
+  const std::string status = "Converting " + filePart(path) +
+                             (job.showNames ? " (" + std::to_string(index + 1) + " of " +
+                                                  std::to_string(job.logs.size()) + ")"
+                                            : std::string());
   // The first log's rows may have been counted by the window; any other's, and an uncounted
   // first, are counted when it is read: the bar's maximum comes with its first progress.
   const bool counted = first && job.firstCounted;

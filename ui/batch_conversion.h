@@ -95,9 +95,9 @@ class BatchConversion {
   // Hands news to the mailbox (news changes it under its lock), then wakes the window once.
   void post(const std::function<void(BatchNews&)>& news) { mailbox_.post(news); }
 
-  std::thread worker_;             // the window's thread's alone
-  bool running_ = false;           // likewise
-  std::atomic<bool> stop_{false};  // set by stop(), read by the conversion
+  std::thread worker_;               // the window's thread's alone
+  bool running_ = false;             // likewise
+  std::atomic<bool> stop_{false};    // set by stop(), read by the conversion
   std::function<void()> stopAsked_;  // the job's seam, told by stop(); the window's thread's
   Mailbox<BatchNews> mailbox_;
 };

@@ -45,8 +45,8 @@ ConversionNotice conversionNotice(const ConvertReport& report, const std::string
       rows += logRows;
     }
     if (written == 1)
-      notice.body = printablePath(filePart(exportPathFor(report.written.front().first))) +
-                    " in " + printablePath(*folders.begin()) + ": " + rowsInWords(rows);
+      notice.body = printablePath(filePart(exportPathFor(report.written.front().first))) + " in " +
+                    printablePath(*folders.begin()) + ": " + rowsInWords(rows);
     else if (folders.size() == 1)
       notice.body = "in " + printablePath(*folders.begin()) + ": " + rowsInWords(rows) + " in all";
     else

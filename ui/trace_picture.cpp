@@ -146,17 +146,17 @@ std::string traceShape(const ChannelTrace& trace) {
   if (up >= 1 && up <= few && restHigh < 0.35 && s.front().high <= 0.6 && s.back().high <= 0.6)
     return (up == 1 ? "one spike from " : std::to_string(up) + " spikes from ") + value(baseLow) +
            " to " + shortestNumber(highest) +
-           (up == 1 ? " at " + percent(placeOf(trace, [&](const TraceBucket& b) {
-                        return b.high == highest;
-                      }, true))
+           (up == 1 ? " at " +
+                          percent(placeOf(
+                              trace, [&](const TraceBucket& b) { return b.high == highest; }, true))
                     : "");
   if (down >= 1 && down <= few && restLow > 0.65 && s.front().low >= 0.4 && s.back().low >= 0.4)
     return (down == 1 ? "one drop from " : std::to_string(down) + " drops from ") +
            value(baseHigh) + " to " + shortestNumber(lowest) +
-           (down == 1 ? " at " + percent(placeOf(trace, [&](const TraceBucket& b) {
-                          return b.low == lowest;
-                        }, true))
-                      : "");
+           (down == 1
+                ? " at " + percent(placeOf(
+                               trace, [&](const TraceBucket& b) { return b.low == lowest; }, true))
+                : "");
 
   // Moves of the stretches' middles: how far up and down in all, and the largest move over two
   // stretches (a step within one stretch makes it a stretch of both levels).
@@ -195,12 +195,14 @@ std::string traceShape(const ChannelTrace& trace) {
       oneWay(0, peak, true) && oneWay(peak, n - 1, false))
     return "rises from " + value(s.front().low) + " to " + shortestNumber(highest) +
            ", falls back at " +
-           percent(placeOf(trace, [&](const TraceBucket& b) { return b.high == highest; }, true));
+           percent(placeOf(
+               trace, [&](const TraceBucket& b) { return b.high == highest; }, true));
   if (trough > 0 && trough + 1 < n && first - s[trough].mid() > 0.5 &&
       last - s[trough].mid() > 0.5 && oneWay(0, trough, false) && oneWay(trough, n - 1, true))
     return "falls from " + value(s.front().high) + " to " + shortestNumber(lowest) +
            ", rises back at " +
-           percent(placeOf(trace, [&](const TraceBucket& b) { return b.low == lowest; }, true));
+           percent(placeOf(
+               trace, [&](const TraceBucket& b) { return b.low == lowest; }, true));
 
   // Swings: each rise of more than a third of the range after a fall of as much.
   size_t swings = 0;
@@ -216,8 +218,7 @@ std::string traceShape(const ChannelTrace& trace) {
       extreme = mid;
     }
   }
-  if (swings >= 2)
-    return "rises and falls " + std::to_string(swings) + " times between " + range;
+  if (swings >= 2) return "rises and falls " + std::to_string(swings) + " times between " + range;
   return "varies between " + range;
 }
 

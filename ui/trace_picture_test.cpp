@@ -84,12 +84,18 @@ TEST(TracePicture, ShapeWords) {
        "falls from 1,200 to 201"},
       {"a step at 75 %", steps(3000, 2250, 10, 90), "steps from 10 to 90 at 75 %"},
       {"a step down at 25 %", steps(3000, 750, 90, 10), "steps from 90 to 10 at 25 %"},
-      {"one spike at 40 %", make(3000, [](double x) { return x > 0.395 && x < 0.405 ? 50.0 : 1.0; }),
+      {"one spike at 40 %",
+       make(3000, [](double x) { return x > 0.395 && x < 0.405 ? 50.0 : 1.0; }),
        "one spike from 1 to 50 at 40 %"},
       {"one drop at 60 %", make(3000, [](double x) { return x > 0.595 && x < 0.605 ? 0.0 : 12.0; }),
        "one drop from 12 to 0 at 60 %"},
       {"noise", noise, "noise between 0 and 100"},
-      {"a rise then a fall", make(3000, [](double x) { return x < 0.6 ? std::floor(x / 0.6 * 6400) + 800 : std::floor((1 - x) / 0.4 * 6400) + 800; }),
+      {"a rise then a fall",
+       make(3000,
+            [](double x) {
+              return x < 0.6 ? std::floor(x / 0.6 * 6400) + 800
+                             : std::floor((1 - x) / 0.4 * 6400) + 800;
+            }),
        "rises from 800 to 7,200, falls back at 60 %"},
       {"a fall then a rise", make(3000, [](double x) { return std::fabs(x - 0.5) * 100; }),
        "falls from 50 to 0, rises back at 50 %"},
@@ -120,8 +126,7 @@ TEST(TracePicture, Words) {
       {"no rows", traceOf({}), "no numbers"},
       {"some not numbers", traceOf({1, 2}, 512, 1234),
        "varies between 1 and 2; 2 values, 1,234 not numbers"},
-      {"large and small", traceOf({1e20, -0.001}),
-       "steps from 1e+20 to -0.001 at 50 %; 2 values"},
+      {"large and small", traceOf({1e20, -0.001}), "steps from 1e+20 to -0.001 at 50 %; 2 values"},
       {"a log's -0", traceOf({-699, -0.0}), "steps from -699 to 0 at 50 %; 2 values"},
       {"thousands grouped", traceOf({-7200, 1500}), "steps from -7,200 to 1,500 at 50 %; 2 values"},
   };

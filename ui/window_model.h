@@ -115,8 +115,8 @@ class WindowModel {
   // or shows the failures (the progress back at 0, input let in again).
   //
   // With several logs (state.batchLogs), each log not yet converted is converted in its turn
-  // beside itself, while the status bar shows "Converting NAME (i of n)" and the indicator runs for that
-  // log; a log whose header line differs from the first log's is not converted. The close
+  // beside itself, while the status bar shows "Converting NAME (i of n)" and the indicator runs for
+  // that log; a log whose header line differs from the first log's is not converted. The close
   // request follows when every log is converted; otherwise one message names each log left
   // with its reason, and the next "Convert" converts only those.
   // seams let a test hold each log's reads and learn of the stop (fault_seams.h).

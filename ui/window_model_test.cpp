@@ -77,7 +77,7 @@ class RecordingView : public WindowView {
   std::vector<std::string> statuses;     // "NAME / MAXIMUM" each time the status bar changes
   std::vector<std::string> statusPaths;  // the log each is about
   void showError(const std::string& text) override { errors.push_back(text); }
-  std::vector<bool> inputShownClosed;     // each showInputClosed
+  std::vector<bool> inputShownClosed;      // each showInputClosed
   std::vector<std::string> progressNames;  // each nameProgress
   void showInputClosed(bool closed) override { inputShownClosed.push_back(closed); }
   void nameProgress(const std::string& name) override { progressNames.push_back(name); }
@@ -342,8 +342,7 @@ TEST(WindowModel, TheRowsAreCountedWhileTheWindowShows) {
     EXPECT_EQ(on.view.statuses.back(), "log.csv / 1000");
     EXPECT_EQ(on.view.progressNames, std::vector<std::string>{kProgressReading});
     on.view.pump.pump(on.model, true);
-    EXPECT_EQ(on.view.progressNames,
-              (std::vector<std::string>{kProgressReading, kProgressName}));
+    EXPECT_EQ(on.view.progressNames, (std::vector<std::string>{kProgressReading, kProgressName}));
     EXPECT_TRUE(on.state.logCounted);
     EXPECT_EQ(on.model.progressMaximum(), 20000);
     EXPECT_EQ(on.view.statuses.back(), "log.csv / 20000");
@@ -468,8 +467,7 @@ TEST(WindowModel, AFailedExportIsShownAndTheWindowTakesInputAgain) {
   // its job, and the status bar said what was done, then names the log again.
   EXPECT_EQ(on.view.dropsWhileClosed, std::vector<bool>{true});
   EXPECT_EQ(on.view.inputShownClosed, (std::vector<bool>{true, false}));
-  EXPECT_EQ(on.view.progressNames,
-            (std::vector<std::string>{kProgressConverting, kProgressName}));
+  EXPECT_EQ(on.view.progressNames, (std::vector<std::string>{kProgressConverting, kProgressName}));
   EXPECT_NE(std::find(on.view.statuses.begin(), on.view.statuses.end(), "Converting log.csv / 2"),
             on.view.statuses.end());
   EXPECT_EQ(on.view.statuses.back(), "log.csv / 2");
@@ -670,9 +668,10 @@ TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
   // window is shown only the latest of what changed between two looks (a quick log may pass
   // unseen: on a busy machine the worker may convert all three before the window's first
   // look), but always the last log with its rows.
-  const std::vector<std::string> allowed = {"Converting run 1.csv (1 of 3) / 250", "Converting run 2.csv (2 of 3) / 0",
-                                            "Converting run 2.csv (2 of 3) / 200", "Converting run 3.csv (3 of 3) / 0",
-                                            "Converting run 3.csv (3 of 3) / 300"};
+  const std::vector<std::string> allowed = {
+      "Converting run 1.csv (1 of 3) / 250", "Converting run 2.csv (2 of 3) / 0",
+      "Converting run 2.csv (2 of 3) / 200", "Converting run 3.csv (3 of 3) / 0",
+      "Converting run 3.csv (3 of 3) / 300"};
   size_t at = 0;
   for (const std::string& status : on.view.statuses) {
     while (at < allowed.size() && allowed[at] != status) ++at;

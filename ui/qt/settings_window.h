@@ -113,7 +113,7 @@ class SettingsWindow : public QWidget, public WindowView {
   WindowFit fit_{};
   QEventLoop* loop_ = nullptr;
   bool closeRequested_ = false;
-  bool activatedBefore_ = false;  // the first activation has shown the focus mark
+  bool activatedBefore_ = false;          // the first activation has shown the focus mark
   QPointer<QWidget> focusBeforeClosing_;  // where the focus was when input was shut out
   std::unique_ptr<DestroyedWindowWatch> destroyedWatch_;
 };

@@ -840,7 +840,8 @@ class SettingsWindowTest : public QObject {
     on.window.startReading();
     QTRY_VERIFY(!on.window.reading());
     QCOMPARE(trace->accessibleName(), QStringLiteral("Channel 1 trace"));
-    QCOMPARE(trace->accessibleDescription(), QStringLiteral("steps from 0 to 10 at 50 %; 400 values"));
+    QCOMPARE(trace->accessibleDescription(),
+             QStringLiteral("steps from 0 to 10 at 50 %; 400 values"));
     QCOMPARE(shownText(trace->toolTip()), QStringLiteral("steps from 0 to 10 at 50 %; 400 values"));
     // Tab reaches the row's check box, which speaks the trace.
     QCOMPARE(on.window.control(checkBoxId(1))->accessibleDescription(),
@@ -923,7 +924,9 @@ class SettingsWindowTest : public QObject {
     bool closing = false;
     StatusBar& bar = on.window.statusBar();
     connect(bar.progress(), &QProgressBar::valueChanged, this, [&] {
-      if (closing || !bar.fileName()->text().startsWith(QStringLiteral("Converting b.csv (2 of 3)"))) return;
+      if (closing ||
+          !bar.fileName()->text().startsWith(QStringLiteral("Converting b.csv (2 of 3)")))
+        return;
       closing = true;
       QTimer::singleShot(0, &on.window, [&] { on.window.close(); });
     });

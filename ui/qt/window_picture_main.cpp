@@ -14,7 +14,6 @@
 #include "qt_user_interface.h"
 #include "settings_window.h"
 
-
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const std::string mode = argc == 3 ? argv[2] : "";
@@ -22,8 +21,7 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc > 3 ||
       (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox" &&
        mode != "reading")) {
-    std::fprintf(stderr,
-                 "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox|reading]\n");
+    std::fprintf(stderr, "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox|reading]\n");
     return 2;
   }
   const std::string log = QUORVEL_SAMPLE_LOG;

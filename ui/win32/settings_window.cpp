@@ -95,8 +95,8 @@ void paintSwatch(const DRAWITEMSTRUCT& item, int32_t color, int thickness) {
 // A channel's trace: the window's colour inside a frame of the shadow's colour, and the columns
 // of traceColumns() in color, a pixel of room above and below; while the log is being read
 // (reading), a light hatch and the word "reading" instead, unlike a trace of no numbers.
-void paintTrace(const DRAWITEMSTRUCT& item, const ChannelTrace* trace, int32_t color,
-                int thickness, bool reading) {
+void paintTrace(const DRAWITEMSTRUCT& item, const ChannelTrace* trace, int32_t color, int thickness,
+                bool reading) {
   const RECT& box = item.rcItem;
   ::FillRect(item.hDC, &box, ::GetSysColorBrush(COLOR_WINDOW));
   RECT frame = box;
