@@ -291,6 +291,16 @@ if start "$work/three.csv"; then
     fail "no settings after the window was destroyed"
 fi
 
+# 4d. Esc closes the window as its close button does: the program ends with 0, the settings
+#     saved.
+rm -f "$settings"
+if start "$work/three.csv"; then
+  xdotool key --clearmodifiers Escape
+  finish
+  expect_eq "Esc ends the program with 0" 0 "$status"
+  [ -s "$settings" ] && pass "the settings were saved on Esc" || fail "no settings after Esc"
+fi
+
 # 5. Qt keeps no dialog state of its own: nothing beyond the export and the settings file.
 found=$(find "$HOME" -name 'QtProject.conf' 2>/dev/null)
 [ -z "$found" ] && pass "no QtProject.conf" || fail "Qt wrote $found"

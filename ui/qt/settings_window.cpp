@@ -1,5 +1,6 @@
 #include "settings_window.h"
 
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -357,6 +358,13 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
     drop->acceptProposedAction();
     if (type == QEvent::Drop) model_.logsDropped(droppedFiles(drop->mimeData()));
+    return true;
+  }
+  // Esc closes the window as its close button does (the settings saved; during Convert it
+  // stops it), wherever the focus is in the window, also while it takes no other input.
+  if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+    requestClose();
     return true;
   }
   // From "Convert" on, input made meanwhile (queued while the export ran) reaches no handler.

@@ -948,6 +948,30 @@ class SettingsWindowTest : public QObject {
     QVERIFY(on.dialogs.errors.empty());
   }
 
+  // Esc closes the window as its close button does, from any control, also while Convert runs
+  // (it stops it, the earlier export kept).
+  void escClosesTheWindowAsItsCloseButtonDoes() {
+    {
+      WindowOnLog on(logHeader(3) + "12:00:00.000,1,2\nz\n");
+      QVERIFY(on.window.build());
+      QTest::keyClick(on.window.control(nameFieldId(2)), Qt::Key_Escape);
+      QTRY_VERIFY(on.window.closeRequested());
+    }
+    std::string big = logHeader(3);
+    for (int i = 0; i < 1000000; ++i) big += "12:00:00.000,5,6\n";
+    WindowOnLog on(big + "z\n");
+    writeFile(on.dir.file("log.dif"), "earlier export");
+    QVERIFY(on.window.build());
+    // The Esc is handled the moment the window's loop runs again, long before a million rows
+    // are written: the close stops the Convert and the earlier export stays.
+    QTest::mouseClick(on.window.control(kConvertId), Qt::LeftButton);
+    QVERIFY(on.window.converting());
+    QTest::keyClick(&on.window, Qt::Key_Escape);
+    QTRY_VERIFY(on.window.closeRequested());
+    QVERIFY(!on.window.converting());
+    QCOMPARE(readFile(on.dir.file("log.dif")), std::string("earlier export"));
+  }
+
   void convertWritesEveryLogOfTheBatch() {
     WindowOnLog on(logHeader(3) + "12:00:00.000,1,2\n12:00:01.000,3,4\nz\n", "a.csv");
     for (const char* name : {"b.csv", "c.csv"})

@@ -606,6 +606,13 @@ void SettingsWindow::handleMessage(MSG& msg) {
 }
 
 void SettingsWindow::handleOne(MSG& msg) {
+  // Esc closes the window as its close button does (the settings saved; during Convert it
+  // stops it), wherever the focus is in the window, also while it takes no other input.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
+      (msg.hwnd == window_ || ::IsChild(window_, msg.hwnd))) {
+    ::PostMessageW(window_, WM_CLOSE, 0, 0);
+    return;
+  }
   // From "Convert" on, input queued while the export ran reaches no control.
   if (model_.inputClosed() && isUserInput(msg.message)) return;
   // Enter presses the focused push button or swatch, as Space does.
