@@ -1,6 +1,8 @@
 #include "log_patterns.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shlwapi.h>
 
 #include <algorithm>
 
@@ -18,8 +20,9 @@ size_t lastPartStart(const std::string& path) {
   return separator == std::string::npos ? 0 : separator + 1;
 }
 
-// The files that pattern (a path whose last part holds wildcards) matches, sorted by name
-// without regard to case, each in the pattern's folder part.
+// The files that pattern (a path whose last part holds wildcards) matches, in Explorer's order
+// (digits as numbers, without regard to case: "run 2" before "run 10"), each in the pattern's
+// folder part.
 std::vector<std::string> matches(const std::string& pattern) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;
@@ -31,8 +34,7 @@ std::vector<std::string> matches(const std::string& pattern) {
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                  static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
+    return ::StrCmpLogicalW(a.c_str(), b.c_str()) < 0;
   });
   const std::string folder = pattern.substr(0, lastPartStart(pattern));
   std::vector<std::string> paths;

@@ -4,7 +4,7 @@
 set -uo pipefail
 objdump=$1
 shift
-allowed='^(KERNEL32|USER32|GDI32|COMCTL32|COMDLG32|SHELL32|ADVAPI32|OLE32|OLEACC|MSVCRT|UCRTBASE|API-MS-WIN-CRT-[A-Z0-9-]+)\.DLL$'
+allowed='^(KERNEL32|USER32|GDI32|COMCTL32|COMDLG32|SHELL32|SHLWAPI|ADVAPI32|OLE32|OLEACC|MSVCRT|UCRTBASE|API-MS-WIN-CRT-[A-Z0-9-]+)\.DLL$'
 status=0
 for program in "$@"; do
   imports=$("$objdump" -p "$program" | awk '/DLL Name:/ { print toupper($3) }')

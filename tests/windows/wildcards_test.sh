@@ -40,4 +40,17 @@ else
   echo "FAIL: *.none: status $status, said: $(cat "$work/err")"
   failures=$((failures + 1))
 fi
+# Expanded in Explorer's order: "run 1", "run 2", "run 10" (not "run 1", "run 10", "run 2"),
+# seen in the order their failures are told (none of them is a log).
+mkdir "$work/order"
+for name in "run 10" "run 2" "run 1"; do echo "no log here" >"$work/order/$name.csv"; done
+wine cmd /c "$(windows "$convert")" -q --no-settings "$(windows "$work/order")\\run*.csv" \
+  >"$work/out" 2>"$work/err"
+order=$(grep -o 'run [0-9]*\.csv' "$work/err" | tr '\n' ',')
+if [ "$order" = "run 1.csv,run 2.csv,run 10.csv," ]; then
+  echo "ok: wildcards expand in Explorer's order: $order"
+else
+  echo "FAIL: wildcards expanded as $order, said: $(cat "$work/err")"
+  failures=$((failures + 1))
+fi
 [ "$failures" -eq 0 ]
