@@ -45,6 +45,15 @@ void WindowModel::showTrace(int n) {
 }
 
 void WindowModel::startReading(size_t buckets, const FaultSeams& seams) {
+  // "Convert" pressed before the window's loop first ran (a script's click, a quick user):
+  // the conversion reads each log itself, and a reading beside it would hold the log it
+  // converts (opened unshared on Windows, locked on POSIX), failing it as held by another
+  // program.
+  if (conversion_.running() || inputClosed_) {
+    unread_ = kNotReadConvertFirst;
+    for (int n = 1; n <= channelRows(); ++n) showTrace(n);
+    return;
+  }
   traces_.reset();
   unread_.clear();
   std::string err;
@@ -130,7 +139,7 @@ void WindowModel::convert(const FaultSeams& seams) {
   // The conversion reads each log itself: a reading still running gives way.
   if (reading_.running()) {
     reading_.stop();
-    unread_ = "not read: Convert was pressed first";
+    unread_ = kNotReadConvertFirst;
     for (int n = 1; n <= channelRows(); ++n) showTrace(n);
     showStatus(statusText(), state_.logPath, progressMaximum());
   }

@@ -93,8 +93,11 @@ class WindowModel {
   // kReadingSteps), each trace is shown once read, and the indicator then runs for the
   // export. Where no thread can be had, the traces say they were not read (and Convert counts
   // the rows itself).
-  // seams.threadStart lets a test refuse the reading's thread.
+  // seams.threadStart lets a test refuse the reading's thread. Not while "Convert" runs (it
+  // reads each log itself): the traces then say so (kNotReadConvertFirst).
   void startReading(size_t buckets, const FaultSeams& seams = FaultSeams());
+  // What the traces say when "Convert" came before their reading ended, or began.
+  static constexpr char kNotReadConvertFirst[] = "not read: Convert was pressed first";
   // Whether that reading runs (what it found not yet taken).
   bool reading() const { return reading_.running(); }
   // Once the window is on screen: tells state.notice, if any, as a message over the window,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 #include <set>
@@ -108,8 +109,11 @@ struct ModelOnLog {
     model.showAll();
   }
   // "Convert", and its news taken until it has ended.
-  void convert() {
+  // Presses "Convert", does what is given (may be empty) while it runs, then takes its news
+  // until it ends.
+  void convert(const std::function<void()>& meanwhile = {}) {
     model.convert();
+    if (meanwhile) meanwhile();
     view.pump.pump(model);
   }
 
@@ -647,6 +651,21 @@ TEST(WindowModel, AStopDuringABatchKeepsWhatWasWrittenAndTouchesNothingElse) {
   EXPECT_EQ(on.state.convertReport.written[0].first, on.dir.file("run 1.csv"));
   ASSERT_EQ(on.state.convertReport.left.size(), 2u);
   EXPECT_EQ(on.state.convertReport.left[0].second, WindowModel::kStoppedByTheClose);
+}
+
+// "Convert" pressed before the window's loop started the reading (a script's click, a quick
+// user): no reading starts beside the conversion, which reads the log itself (a reading would
+// hold the log and fail the conversion as held by another program); the traces say why.
+TEST(WindowModel, NoReadingStartsWhileConvertRuns) {
+  ModelOnLog on(threeChannelLog(2000, 0));
+  on.convert([&] {
+    on.model.startReading(64);
+    EXPECT_FALSE(on.model.reading());
+  });
+  EXPECT_TRUE(on.view.errors.empty()) << on.view.errors.front();
+  EXPECT_EQ(on.view.closeRequests, 1);
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_EQ(on.view.traceWords[n], WindowModel::kNotReadConvertFirst) << n;
 }
 
 // Several logs with the first one's header: one "Convert" writes each export beside its log,

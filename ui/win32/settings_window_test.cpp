@@ -371,6 +371,16 @@ TEST(Win32Window, ConvertWritesTheExportThenTheSettingsAreSaved) {
       << settings;
 }
 
+// Esc closes the window as its close button does, from any control.
+TEST(Win32Window, EscClosesTheWindowAsItsCloseButtonDoes) {
+  WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  ::SetFocus(on.window.control(nameFieldId(2)));
+  ::PostMessageW(on.window.control(nameFieldId(2)), WM_KEYDOWN, VK_ESCAPE, 0);
+  pump(on.window);
+  EXPECT_TRUE(on.window.closeRequested());
+}
+
 TEST(Win32Window, AFailedExportIsShownAndTheWindowStaysOpen) {
   WindowOnLog on(logHeader(2, "\r\n") + "1\r\n2\r\nz\r\n");
   std::filesystem::create_directory(on.dir.file("log.dif"));  // in the export's way
