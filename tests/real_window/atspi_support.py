@@ -9,6 +9,19 @@ def find_app(name, tries=300):
         time.sleep(0.1)
     return None
 
+def find_role(node, role):
+    try:
+        if node.getRoleName() == role:
+            return node
+    except Exception:
+        return None
+    for child in node:
+        if child is not None:
+            hit = find_role(child, role)
+            if hit is not None:
+                return hit
+    return None
+
 def find(node, name):
     try:
         if node.name == name:
