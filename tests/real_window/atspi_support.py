@@ -1,4 +1,4 @@
-# What the AT-SPI scripts share: finding the application and a node by its accessible name.
+# What the AT-SPI scripts share: finding the application, and a node by its accessible name or role.
 import time, pyatspi
 
 def find_app(name, tries=300):
@@ -9,28 +9,22 @@ def find_app(name, tries=300):
         time.sleep(0.1)
     return None
 
-def find_role(node, role):
+def find_matching(node, test):
+    """The first node, depth first from node, for which test(node) holds; None if none does."""
     try:
-        if node.getRoleName() == role:
+        if test(node):
             return node
     except Exception:
         return None
     for child in node:
         if child is not None:
-            hit = find_role(child, role)
+            hit = find_matching(child, test)
             if hit is not None:
                 return hit
     return None
 
+def find_role(node, role):
+    return find_matching(node, lambda n: n.getRoleName() == role)
+
 def find(node, name):
-    try:
-        if node.name == name:
-            return node
-    except Exception:
-        return None
-    for child in node:
-        if child is not None:
-            hit = find(child, name)
-            if hit is not None:
-                return hit
-    return None
+    return find_matching(node, lambda n: n.name == name)
