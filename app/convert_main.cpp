@@ -116,12 +116,10 @@ class RunFiles {
 std::vector<std::string> missingFolders(std::string path) {
   std::vector<std::string> missing;
   for (;;) {
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    while (path.size() > 1 && isFolderSeparator(path.back())) path.pop_back();
     if (path.empty() || pathExists(path)) break;
     missing.push_back(path);
-    const size_t separator = path.find_last_of("/\\");
-    if (separator == std::string::npos) break;
-    path.resize(separator + 1);
+    path = directoryPart(path);
   }
   return missing;
 }

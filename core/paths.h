@@ -6,6 +6,9 @@
 
 namespace quorvel {
 
+// Whether c separates folders: "\" or "/".
+inline bool isFolderSeparator(char c) { return c == '/' || c == '\\'; }
+
 // Everything up to and including the last separator; empty when there is none.
 std::string directoryPart(std::string_view path);
 

@@ -8,11 +8,9 @@
 namespace quorvel {
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
 // Whether path names its place in full: from the root ("/", "\\"), or a drive ("C:").
 bool isFullPath(const std::string& path) {
-  return (!path.empty() && isSeparator(path.front())) || (path.size() > 1 && path[1] == ':');
+  return (!path.empty() && isFolderSeparator(path.front())) || (path.size() > 1 && path[1] == ':');
 }
 
 // The folder an export is written in (beside its log), in full, without the last separator:
@@ -24,7 +22,8 @@ std::string folderOf(const std::string& log, const std::string& workingFolder) {
   if (isFullPath(folder) || workingFolder.empty()) return folder.empty() ? "." : folder;
   if (folder.empty() || folder == ".") return workingFolder;
   const char separator = workingFolder.find('\\') != std::string::npos ? '\\' : '/';
-  return workingFolder + (isSeparator(workingFolder.back()) ? "" : std::string(1, separator)) +
+  return workingFolder +
+         (isFolderSeparator(workingFolder.back()) ? "" : std::string(1, separator)) +
          (folder.rfind("./", 0) == 0 || folder.rfind(".\\", 0) == 0 ? folder.substr(2) : folder);
 }
 
