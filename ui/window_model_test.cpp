@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "conversion_tuning.h"
 #include "trace_picture.h"
 #include "version.h"
+#include "../tests/latch.h"
 #include "../tests/model_pump.h"
 #include "../tests/test_support.h"
 
@@ -624,7 +623,7 @@ TEST(WindowModel, AStopDuringABatchKeepsWhatWasWrittenAndTouchesNothingElse) {
     ASSERT_EQ(convertLogFile(request, counting).failure, ConversionFailure::kNone);
     std::filesystem::remove(on.dir.file("run 1.dif"));
   }
-  std::latch reached(1), released(1);
+  quorvel::testing::Latch reached(1), released(1);
   int reads = 0;  // the worker's alone
   FaultSeams seams;
   seams.read = [&] {
