@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "channel_settings.h"
 #include "conversion.h"
@@ -22,6 +23,7 @@
 #include "trace_picture.h"
 #include "win32_user_interface.h"
 #include "windows_text.h"
+#include "../../tests/latch.h"
 #include "../../tests/test_support.h"
 
 namespace quorvel {
@@ -53,8 +55,10 @@ class ScriptedUserInterface : public Win32UserInterface {
   }
   void showError(const std::string& text) override { errors.push_back(text); }
   std::vector<std::string> notices;  // each notification: "SUMMARY | BODY"
+  bool throughTheShell = false;      // the real notification follows, window and all
   void notify(const std::string& summary, const std::string& body) override {
     notices.push_back(summary + " | " + body);
+    if (throughTheShell) Win32UserInterface::notify(summary, body);
   }
 
  protected:
@@ -369,6 +373,28 @@ TEST(Win32Window, ConvertWritesTheExportThenTheSettingsAreSaved) {
                           "Name = Oil - Temp\r\n"),
             std::string::npos)
       << settings;
+}
+
+// Once Convert has written its export the window leaves the screen before the shell is told
+// (it no longer answers, and the shell may take its time).
+TEST(Win32Window, TheWindowIsGoneBeforeTheNotification) {
+  TempDir dir;
+  std::filesystem::copy_file(kData + "/three_channels.csv", dir.file("three_channels.csv"));
+  ScriptedUserInterface ui;
+  ui.logToChoose = dir.file("three_channels.csv");
+  ui.throughTheShell = true;
+  HWND shown = nullptr;
+  ui.whenBuilt = [&](SettingsWindow& window) {
+    shown = window.window();
+    ::PostMessageW(window.control(kConvertId), BM_CLICK, 0, 0);
+  };
+  ProgramState state;
+  EXPECT_TRUE(runProgram(state, ui, dir.file("quorvel.ini")));
+  ASSERT_EQ(ui.notices.size(), 1u);
+  EXPECT_EQ(ui.notices[0].rfind("1 export written | three_channels.dif in ", 0), 0u)
+      << ui.notices[0];
+  EXPECT_EQ(ui.window(), nullptr);
+  EXPECT_FALSE(::IsWindow(shown));
 }
 
 // Esc closes the window as its close button does, from any control.
@@ -948,6 +974,32 @@ TEST(Win32Window, TheShellNotificationLeavesNothingBehind) {
   std::cout << "the notification was " << (shown ? "" : "not ") << "shown (" << took << " ms)\n";
   EXPECT_LT(took, 10000u);  // the wait asked for, and Wine starting its notification area
   EXPECT_EQ(::FindWindowExW(HWND_MESSAGE, nullptr, L"QuorvelNotification", nullptr), nullptr);
+}
+
+// A notification area that never handles its messages (a hung shell) is given nothing: the
+// program goes on instead of waiting on it (Shell_NotifyIconW alone would wait for ever).
+TEST(Win32Window, AShellThatDoesNotAnswerIsNotWaitedFor) {
+  WNDCLASSW areaClass = {};
+  areaClass.lpfnWndProc = ::DefWindowProcW;
+  areaClass.hInstance = ::GetModuleHandleW(nullptr);
+  areaClass.lpszClassName = L"Shell_TrayWnd";  // the shell's notification area is found by it
+  ASSERT_TRUE(::RegisterClassW(&areaClass));
+  HWND area = nullptr;
+  quorvel::testing::Latch made(1), done(1);
+  std::thread shell([&] {
+    area = ::CreateWindowExW(0, L"Shell_TrayWnd", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
+    made.count_down();
+    done.wait();  // handles no message meanwhile
+    ::DestroyWindow(area);
+  });
+  made.wait();
+  EXPECT_EQ(::FindWindowW(L"Shell_TrayWnd", nullptr), area);
+  EXPECT_FALSE(showShellNotification("1 export written", "run 7.dif in C:\\logs: 4 rows", 1000));
+  EXPECT_EQ(::FindWindowExW(HWND_MESSAGE, nullptr, L"QuorvelNotification", nullptr), nullptr);
+  done.count_down();
+  shell.join();
+  ::UnregisterClassW(L"Shell_TrayWnd", ::GetModuleHandleW(nullptr));
 }
 
 // The full path of the log shows as a tooltip over the status bar's name field.

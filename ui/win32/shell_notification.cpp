@@ -38,6 +38,15 @@ void copyInto(wchar_t (&field)[N], const std::string& text) {
 }  // namespace
 
 bool showShellNotification(const std::string& summary, const std::string& body, unsigned waitMs) {
+  const ULONGLONG until = ::GetTickCount64() + waitMs;
+  // Shell_NotifyIconW sends its message to the notification area and waits for the answer,
+  // however long that takes: the area is first asked for nothing, with a bound. (Where none
+  // is found, Shell_NotifyIconW finds none either, or has one started: Wine's shell.)
+  HWND area = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+  DWORD_PTR answer = 0;
+  if (area && !::SendMessageTimeoutW(area, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                     std::max(1u, waitMs / 2), &answer))
+    return false;
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   WNDCLASSW windowClass = {};
   windowClass.lpfnWndProc = procedure;
@@ -66,7 +75,6 @@ bool showShellNotification(const std::string& summary, const std::string& body, 
   }
   // The icon stays while the notification shows: taking it away would take the words too.
   ended = false;
-  const ULONGLONG until = ::GetTickCount64() + waitMs;
   MSG msg;
   while (!ended && ::GetTickCount64() < until) {
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);

@@ -107,6 +107,8 @@ void Win32UserInterface::showInformation(const std::string& text) {
 }
 
 void Win32UserInterface::notify(const std::string& summary, const std::string& body) {
+  // The window goes first: it no longer answers, and must not stay on screen meanwhile.
+  window_.reset();
   showShellNotification(summary, body);
 }
 

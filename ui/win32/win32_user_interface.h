@@ -23,13 +23,15 @@ class Win32UserInterface : public UserInterface {
   std::vector<std::string> chooseLogs() override;
   int32_t chooseColor(int32_t initial, const std::string& title) override;
   void showError(const std::string& text) override;
-  // The shell's notification area (shell_notification.h).
+  // Takes the window of the last runWindow off the screen, then tells the shell's
+  // notification area (shell_notification.h), holding the program at most about a second.
   void notify(const std::string& summary, const std::string& body) override;
   bool runWindow(ProgramState& state) override;
   // Tells the user something that is not a failure (the usage, the version).
   void showInformation(const std::string& text);
 
-  // The window of the last runWindow, while this object lives (null before).
+  // The window of the last runWindow, while this object lives (null before, and after
+  // notify).
   SettingsWindow* window() const { return window_.get(); }
 
  protected:
