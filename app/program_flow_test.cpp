@@ -66,6 +66,8 @@ class ScriptedUserInterface : public UserInterface, public WindowView {
   void showStatus(const std::string&, const std::string&, int32_t) override {}
   void dropQueuedInput() override {}
   void requestClose() override { closeRequested = true; }
+  void requestCloseAfter(int) override { closeRequested = true; }
+  bool notificationsShown() override { return true; }
   void wake() override { pump.wake(); }
   quorvel::testing::ModelPump pump;
 };

@@ -33,6 +33,8 @@ class FakeDialogs : public QtUserInterface {
   void notify(const std::string& summary, const std::string& body) override {
     notices.push_back(summary + " | " + body);
   }
+  bool notificationsSeen = true;  // false: the window says what was written, then closes
+  bool notificationsShown() override { return notificationsSeen; }
 };
 
 }  // namespace quorvel::testing

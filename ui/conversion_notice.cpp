@@ -63,4 +63,15 @@ ConversionNotice conversionNotice(const ConvertReport& report, const std::string
   return notice;
 }
 
+std::string writtenStatus(const ConvertReport& report) {
+  const size_t written = report.written.size();
+  if (written == 0) return "";
+  uint64_t rows = 0;
+  for (const auto& entry : report.written) rows += entry.second;
+  if (written == 1)
+    return "Written: " + printablePath(filePart(exportPathFor(report.written.front().first))) +
+           ", " + rowsInWords(rows);
+  return "Written: " + std::to_string(written) + " exports, " + rowsInWords(rows) + " in all";
+}
+
 }  // namespace quorvel

@@ -23,4 +23,9 @@ struct ConversionNotice {
 // was made.
 ConversionNotice conversionNotice(const ConvertReport& report, const std::string& workingFolder);
 
+// What the status bar says when every export of report was written and no notification will:
+// "Written: run 7.dif, 3,000 rows", "Written: 3 exports, 9,000 rows in all". Empty when
+// nothing was written.
+std::string writtenStatus(const ConvertReport& report);
+
 }  // namespace quorvel

@@ -27,6 +27,9 @@ class UserInterface {
   // one desktop notification where the desktop offers them; nothing, at once, where it does
   // not.
   virtual void notify(const std::string& summary, const std::string& body) = 0;
+  // Whether notify() will be seen: a notification service answered (Qt), the shell has a
+  // notification area (Win32). Never waits: false while that is not yet known.
+  virtual bool notificationsShown() = 0;
   // Builds the settings window for state and handles its events until the close request. The
   // window stays on screen, no longer answering, until this object is destroyed. Returns
   // false when the window cannot be opened.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "conversion.h"
+#include "conversion_notice.h"
 #include "log_header.h"
 #include "log_reader.h"
 #include "one_line.h"
@@ -274,7 +275,16 @@ void WindowModel::finishConverting() {
   if (failures_.empty()) {
     state_.convertUnfinished = false;
     // Input stays shut out: the close request ends the loop, whatever else is queued.
-    view_.requestClose();
+    if (view_.notificationsShown()) {
+      view_.requestClose();
+      return;
+    }
+    // Nothing else will say what was written: the status bar does, for a moment.
+    const std::vector<std::pair<std::string, size_t>>& written = state_.convertReport.written;
+    showStatus(writtenStatus(state_.convertReport), exportPathFor(written.front().first),
+               shownMaximum_);
+    setProgress(shownMaximum_);
+    view_.requestCloseAfter(kWrittenShownMs);
     return;
   }
   std::string message;

@@ -59,6 +59,12 @@ class WindowView {
   virtual void dropQueuedInput() = 0;
   // Posts the close request to the window's own queue.
   virtual void requestClose() = 0;
+  // Posts the close request once milliseconds have passed; the window keeps answering (its
+  // input still shut out) and a close made meanwhile closes it at once.
+  virtual void requestCloseAfter(int milliseconds) = 0;
+  // Whether the desktop will tell what "Convert" wrote once the window has closed
+  // (UserInterface::notificationsShown). Never waits.
+  virtual bool notificationsShown() = 0;
   // Asks the window to call WindowModel::takeNews() soon, on its own thread. Called on the
   // conversion's worker thread: safe from any thread, and never waits.
   virtual void wake() = 0;
@@ -115,7 +121,9 @@ class WindowModel {
   // quorvel-convert converts it (read again, counted, then streamed) with the window's table;
   // a log whose header changed since it was opened is not converted. The window keeps
   // answering meanwhile: takeNews() shows the progress and, at the end, requests the close,
-  // or shows the failures (the progress back at 0, input let in again).
+  // or shows the failures (the progress back at 0, input let in again). Where no notification
+  // will tell what was written, the status bar says it ("Written: track_day.dif, 3,000 rows")
+  // for kWrittenShownMs before the close.
   //
   // With several logs (state.batchLogs), each log not yet converted is converted in its turn
   // beside itself, while the status bar shows "Converting NAME (i of n)" and the indicator runs for
@@ -129,6 +137,9 @@ class WindowModel {
   // them in state.droppedLogs, and the flow opens them once the choices are saved. Refused
   // while "Convert" runs (the status bar says why) or when nothing was dropped.
   void logsDropped(const std::vector<std::string>& paths);
+  // How long the status bar says what was written before the window closes, where no
+  // notification will: long enough to be read, and spoken by a screen reader.
+  static constexpr int kWrittenShownMs = 1500;
   // What the status bar says of a drop refused during "Convert".
   static constexpr char kDropRefused[] = "Converting: drop refused";
   // Why a log was not converted when a close stopped "Convert" before its turn ended.

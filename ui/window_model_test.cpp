@@ -84,6 +84,10 @@ class RecordingView : public WindowView {
   void dropQueuedInput() override { dropsWhileClosed.push_back(model && model->inputClosed()); }
   const WindowModel* model = nullptr;
   void requestClose() override { ++closeRequests; }
+  std::vector<int> delayedCloses;  // each requestCloseAfter's milliseconds
+  void requestCloseAfter(int milliseconds) override { delayedCloses.push_back(milliseconds); }
+  bool notifications = true;  // whether the desktop shows notifications
+  bool notificationsShown() override { return notifications; }
   void wake() override { pump.wake(); }
   quorvel::testing::ModelPump pump;
 };
@@ -650,6 +654,47 @@ TEST(WindowModel, AStopDuringABatchKeepsWhatWasWrittenAndTouchesNothingElse) {
   EXPECT_EQ(on.state.convertReport.written[0].first, on.dir.file("run 1.csv"));
   ASSERT_EQ(on.state.convertReport.left.size(), 2u);
   EXPECT_EQ(on.state.convertReport.left[0].second, WindowModel::kStoppedByTheClose);
+}
+
+// What was written is said once: by the notification where the desktop shows them (the window
+// closes at once), else by the status bar, for a moment before the window closes, with the
+// export as its tooltip.
+TEST(WindowModel, WhatWasWrittenIsSaidByTheStatusBarWhereNoNotificationWill) {
+  const struct {
+    bool notifications;
+    int logs;
+    std::string status;  // the last one shown
+  } cases[] = {
+      {true, 1, "Converting run 1.csv / 100"},
+      {false, 1, "Written: run 1.dif, 100 rows / 100"},
+      {true, 3, "Converting run 3.csv (3 of 3) / 300"},
+      {false, 3, "Written: 3 exports, 600 rows in all / 300"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.logs) + (c.notifications ? " with" : " without"));
+    ModelOnLog on(threeChannelLog(100, 0), "run 1.csv");
+    for (int k = 2; k <= c.logs; ++k)
+      writeFile(on.dir.file("run " + std::to_string(k) + ".csv"), threeChannelLog(100 * k, k));
+    if (c.logs > 1)
+      on.state.batchLogs = {on.dir.file("run 1.csv"), on.dir.file("run 2.csv"),
+                            on.dir.file("run 3.csv")};
+    on.view.notifications = c.notifications;
+    on.convert();
+    EXPECT_TRUE(on.view.errors.empty()) << on.view.errors.front();
+    EXPECT_FALSE(on.state.convertUnfinished);
+    ASSERT_FALSE(on.view.statuses.empty());
+    EXPECT_EQ(on.view.statuses.back(), c.status);
+    if (c.notifications) {
+      EXPECT_EQ(on.view.closeRequests, 1);
+      EXPECT_TRUE(on.view.delayedCloses.empty());
+    } else {
+      EXPECT_EQ(on.view.closeRequests, 0);
+      EXPECT_EQ(on.view.delayedCloses, std::vector<int>{WindowModel::kWrittenShownMs});
+      EXPECT_EQ(on.view.statusPaths.back(), on.dir.file("run 1.dif"));
+      EXPECT_EQ(on.view.progress.back(), c.logs == 1 ? 100 : 300);  // the bar full
+      EXPECT_TRUE(on.model.inputClosed());
+    }
+  }
 }
 
 // "Convert" pressed before the window's loop started the reading (a script's click, a quick

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The word after Convert as a desktop shows it: quorvel's notification (through the probe that
-# sends it as the window program does) on a private session bus, to a small fake notification
-# service (fake_notifications.py). Without a bus, or without the service, nothing is sent and
-# nothing waits.
+# The word after Convert as a desktop shows it: whether the window finds a notification service,
+# and quorvel's notification (through the probe that asks and sends as the window program
+# does) on a private session bus, to a small fake notification service
+# (fake_notifications.py). Without a bus, or without the service, none is found, nothing is
+# sent and nothing waits.
 # Usage: notification_test.sh PROBE
 set -uo pipefail
 probe=$1
@@ -22,13 +23,13 @@ fi
 start=$(date +%s%N)
 got=$(env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/nothing" DISPLAY= "$probe" "s" "b" 2>/dev/null)
 took=$((($(date +%s%N) - start) / 1000000))
-expect_eq "no session bus: nothing sent" "not sent" "$got"
+expect_eq "no session bus: no service, nothing sent" $'service: no\nnot sent' "$got"
 [ "$took" -lt 1500 ] && echo "ok: no session bus: no wait ($took ms)" ||
   { echo "FAIL: no session bus, yet the probe took $took ms"; failures=$((failures + 1)); }
 
 # A bus without the service: not sent.
 got=$(dbus-run-session -- "$probe" "s" "b" 2>/dev/null)
-expect_eq "no notification service: nothing sent" "not sent" "$got"
+expect_eq "no notification service: none found, nothing sent" $'service: no\nnot sent' "$got"
 
 # The service, plain text and then with markup in bodies: what it was told.
 for capabilities in "body" "body,body-markup"; do
@@ -38,7 +39,7 @@ for capabilities in "body" "body,body-markup"; do
     read -r -t 10 ready <&3 || { echo "the fake service did not start"; exit 1; }
     "$4" "2 of 3 logs converted" "run 2.csv: could not be read: <odd> & more"
     kill %1 2>/dev/null' _ "$here/fake_notifications.py" "$work/received" "$capabilities" "$probe" 2>/dev/null)
-  expect_eq "service ($capabilities): sent" "sent" "$got"
+  expect_eq "service ($capabilities): found, sent" $'service: yes\nsent' "$got"
   if [ "$capabilities" = body ]; then
     body="run 2.csv: could not be read: <odd> & more"
   else

@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
@@ -22,6 +24,27 @@ bool sessionBusNamed() {
 }
 
 }  // namespace
+
+void askForNotifications(QObject* context, std::function<void(bool)> answered) {
+  if (!sessionBusNamed()) {
+    answered(false);
+    return;
+  }
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+  if (!names) {
+    answered(false);
+    return;
+  }
+  auto* watcher = new QDBusPendingCallWatcher(
+      names->asyncCall(QStringLiteral("NameHasOwner"), QString::fromLatin1(kService)), context);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                   [watcher, answered = std::move(answered)] {
+                     const QDBusPendingReply<bool> reply = *watcher;
+                     answered(!reply.isError() && reply.value());
+                     watcher->deleteLater();
+                   });
+}
 
 bool sendDesktopNotification(const std::string& summary, const std::string& body, int timeoutMs) {
   if (!sessionBusNamed()) return false;

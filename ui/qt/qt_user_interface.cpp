@@ -56,6 +56,7 @@ void QtUserInterface::notify(const std::string& summary, const std::string& body
 
 bool QtUserInterface::runWindow(ProgramState& state) {
   window_ = std::make_unique<SettingsWindow>(state, *this);
+  askForNotifications(window_.get(), [this](bool answered) { notificationsShown_ = answered; });
   if (!window_->build()) return false;
   window_->runEventLoop();
   return true;

@@ -21,6 +21,9 @@ class QtUserInterface : public UserInterface {
   void showError(const std::string& text) override;
   // The freedesktop Notifications service (desktop_notification.h).
   void notify(const std::string& summary, const std::string& body) override;
+  // Whether the notifications service answered when the window was built (asked then, without
+  // waiting: false until it answers).
+  bool notificationsShown() override { return notificationsShown_; }
   bool runWindow(ProgramState& state) override;
 
   // The window of the last runWindow, while this object lives (null before).
@@ -28,6 +31,7 @@ class QtUserInterface : public UserInterface {
 
  private:
   std::unique_ptr<SettingsWindow> window_;
+  bool notificationsShown_ = false;
 };
 
 // Dialogs that never open, for tools that only render or measure the window.

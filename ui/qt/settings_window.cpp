@@ -376,6 +376,12 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void SettingsWindow::requestClose() { QCoreApplication::postEvent(this, new QCloseEvent()); }
 
+void SettingsWindow::requestCloseAfter(int milliseconds) {
+  QTimer::singleShot(milliseconds, this, [this] { requestClose(); });
+}
+
+bool SettingsWindow::notificationsShown() { return ui_.notificationsShown(); }
+
 void SettingsWindow::wake() {
   QMetaObject::invokeMethod(
       this, [this] { model_.takeNews(); }, Qt::QueuedConnection);

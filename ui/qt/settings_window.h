@@ -82,6 +82,10 @@ class SettingsWindow : public QWidget, public WindowView {
   void dropQueuedInput() override;
   // Posts the close request to the window's own event queue.
   void requestClose() override;
+  // The same, from a timer of the window's.
+  void requestCloseAfter(int milliseconds) override;
+  // The user interface's answer (UserInterface::notificationsShown).
+  bool notificationsShown() override;
   // Queues a call of the model's takeNews() on the window's thread (from any thread); dropped
   // with the window.
   void wake() override;

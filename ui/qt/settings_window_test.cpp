@@ -541,6 +541,25 @@ class SettingsWindowTest : public QObject {
     QVERIFY(dialogs.errors.empty());
   }
 
+  // Where no notification will tell what was written, the status bar says it (to a screen
+  // reader too) while the window stays for a moment, its input still shut out, then closes.
+  void withoutNotificationsTheStatusBarSaysWhatWasWritten() {
+    WindowOnLog on(readFile(QUORVEL_TEST_DATA "/three_channels.csv"), "three_channels.csv");
+    auto& [dir, state, dialogs, window] = on;
+    dialogs.notificationsSeen = false;
+    QVERIFY(window.build());
+    QTest::mouseClick(window.control(140), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.converting(), 20000);  // off the event loop
+    QCoreApplication::sendPostedEvents(&window);
+    QVERIFY(!window.closeRequested());
+    const QLabel* name = window.statusBar().fileName();
+    QCOMPARE(name->accessibleName(), QStringLiteral("Written: three_channels.dif, 4 rows"));
+    QCOMPARE(name->accessibleDescription(), QString::fromStdString(dir.file("three_channels.dif")));
+    QVERIFY(!window.control(140)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(window.closeRequested(), 20000);
+    QVERIFY(dialogs.errors.empty());
+  }
+
   void convertTakesTypedNamesAndUnits() {
     WindowOnLog on(logHeader(3) + "12:00:00.000,1,2\nz\n");
     auto& [dir, state, dialogs, window] = on;

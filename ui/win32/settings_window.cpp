@@ -680,6 +680,10 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_TIMER:
       // Timers are not queued messages: this one comes even when the queue was full.
       if (w == kWakeTimer && wakeLost_.exchange(false)) model_.takeNews();
+      if (w == kCloseTimer) {
+        ::KillTimer(window_, kCloseTimer);
+        requestClose();
+      }
       return 0;
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
@@ -892,6 +896,12 @@ void SettingsWindow::dropQueuedInput() {
 }
 
 void SettingsWindow::requestClose() { ::PostMessageW(window_, WM_CLOSE, 0, 0); }
+
+void SettingsWindow::requestCloseAfter(int milliseconds) {
+  if (!::SetTimer(window_, kCloseTimer, static_cast<UINT>(milliseconds), nullptr)) requestClose();
+}
+
+bool SettingsWindow::notificationsShown() { return ui_.notificationsShown(); }
 
 void SettingsWindow::wake() {
   if (!post_(window_, kWakeMessage, 0, 0)) wakeLost_.store(true);

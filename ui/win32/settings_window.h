@@ -77,6 +77,10 @@ class SettingsWindow : public WindowView {
   void dropQueuedInput() override;
   // Posts the close request (WM_CLOSE) to the window's own queue.
   void requestClose() override;
+  // The same, from a timer of the window's (kCloseTimer).
+  void requestCloseAfter(int milliseconds) override;
+  // The user interface's answer (UserInterface::notificationsShown).
+  bool notificationsShown() override;
   // Posts kWakeMessage to the window (from any thread): its procedure then takes the model's
   // news. A wake that cannot be posted (a full message queue) is not lost: the window's timer
   // takes the news within 100 ms. Dropped with the window.
@@ -97,6 +101,7 @@ class SettingsWindow : public WindowView {
   static constexpr UINT kNoticeMessage = WM_APP + 2;
   // The timer that takes the news of a wake that could not be posted.
   static constexpr UINT_PTR kWakeTimer = 1;
+  static constexpr UINT_PTR kCloseTimer = 2;
 
  private:
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);

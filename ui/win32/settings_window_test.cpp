@@ -56,6 +56,8 @@ class ScriptedUserInterface : public Win32UserInterface {
   void showError(const std::string& text) override { errors.push_back(text); }
   std::vector<std::string> notices;  // each notification: "SUMMARY | BODY"
   bool throughTheShell = false;      // the real notification follows, window and all
+  bool notificationsSeen = true;     // false: the window says what was written, then closes
+  bool notificationsShown() override { return notificationsSeen; }
   void notify(const std::string& summary, const std::string& body) override {
     notices.push_back(summary + " | " + body);
     if (throughTheShell) Win32UserInterface::notify(summary, body);
@@ -395,6 +397,27 @@ TEST(Win32Window, TheWindowIsGoneBeforeTheNotification) {
       << ui.notices[0];
   EXPECT_EQ(ui.window(), nullptr);
   EXPECT_FALSE(::IsWindow(shown));
+}
+
+// Where the shell has no notification area, the status bar says what was written while the
+// window stays for a moment, its input still shut out; then its own timer closes it.
+TEST(Win32Window, WithoutANotificationAreaTheStatusBarSaysWhatWasWritten) {
+  WindowOnLog on(logHeader(3, "\r\n") + "12:00:00.000,1,2\r\n12:00:00.100,1,2\r\nz\r\n",
+                 "run 7.csv");
+  on.ui.notificationsSeen = false;
+  ASSERT_TRUE(on.window.build());
+  ::SendMessageW(on.window.control(kConvertId), BM_CLICK, 0, 0);
+  pump(on.window);
+  EXPECT_FALSE(on.window.closeRequested());
+  wchar_t text[128] = {};
+  ::SendMessageW(on.window.statusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(narrow(text), "\tWritten: run 7.dif, 2 rows");
+  EXPECT_FALSE(::IsWindowEnabled(on.window.control(kConvertId)));
+  MSG msg;
+  while (!on.window.closeRequested() && ::GetMessageW(&msg, nullptr, 0, 0) > 0)
+    on.window.handleMessage(msg);
+  EXPECT_TRUE(on.window.closeRequested());
+  EXPECT_TRUE(on.ui.errors.empty());
 }
 
 // Esc closes the window as its close button does, from any control.

@@ -112,6 +112,10 @@ void Win32UserInterface::notify(const std::string& summary, const std::string& b
   showShellNotification(summary, body);
 }
 
+bool Win32UserInterface::notificationsShown() {
+  return ::FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
+}
+
 bool Win32UserInterface::runWindow(ProgramState& state) {
   window_ = std::make_unique<SettingsWindow>(state, *this);
   if (!window_->build()) return false;

@@ -26,6 +26,8 @@ class Win32UserInterface : public UserInterface {
   // Takes the window of the last runWindow off the screen, then tells the shell's
   // notification area (shell_notification.h), holding the program at most about a second.
   void notify(const std::string& summary, const std::string& body) override;
+  // Whether the shell has a notification area.
+  bool notificationsShown() override;
   bool runWindow(ProgramState& state) override;
   // Tells the user something that is not a failure (the usage, the version).
   void showInformation(const std::string& text);
