@@ -27,6 +27,15 @@ std::string WindowModel::statusText() const {
   return std::to_string(left) + " of " + std::to_string(logs) + " logs left";
 }
 
+std::string WindowModel::windowDescription() const {
+  std::string text = filePart(state_.logPath);
+  const size_t logs = state_.batchLogs.size();
+  if (logs > 1)
+    text += " and " + std::to_string(logs - 1) + (logs == 2 ? " more log" : " more logs");
+  const int channels = channelRows();
+  return text + ", " + std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+}
+
 int32_t WindowModel::progressMaximum() const { return progressMaximumFor(state_.logRows); }
 
 void WindowModel::showAll() {

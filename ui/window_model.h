@@ -85,6 +85,10 @@ class WindowModel {
   // name; for several logs, with how many follow ("run 1.csv (+11 more)"), or, once some
   // were converted, how many are left ("2 of 12 logs left").
   std::string statusText() const;
+  // What a screen reader says of the window beside its title, so that the log open is heard as
+  // it appears: "track_day.csv, 9 channels"; several logs: "run 1.csv and 11 more logs, 3
+  // channels".
+  std::string windowDescription() const;
   // The indicator's maximum: the number of data rows once counted (capped to 32 bits), 0
   // before.
   int32_t progressMaximum() const;

@@ -656,6 +656,25 @@ TEST(WindowModel, AStopDuringABatchKeepsWhatWasWrittenAndTouchesNothingElse) {
   EXPECT_EQ(on.state.convertReport.left[0].second, WindowModel::kStoppedByTheClose);
 }
 
+// The window's description names the log open, so that a screen reader says it as the window
+// appears.
+TEST(WindowModel, TheWindowsDescriptionNamesTheLogAndItsChannels) {
+  const struct {
+    int fields;
+    int logs;
+    const char* said;
+  } cases[] = {{10, 1, "track_day.csv, 9 channels"},
+               {12, 1, "track_day.csv, 9 channels"},  // the rows the window has
+               {2, 1, "track_day.csv, 1 channel"},
+               {4, 2, "track_day.csv and 1 more log, 3 channels"},
+               {4, 12, "track_day.csv and 11 more logs, 3 channels"}};
+  for (const auto& c : cases) {
+    ModelOnLog on(logHeader(c.fields) + "z\n", "track_day.csv", /*headerOnly=*/true);
+    for (int k = 0; k < c.logs; ++k) on.state.batchLogs.push_back(on.dir.file("log.csv"));
+    EXPECT_EQ(on.model.windowDescription(), c.said) << c.fields << " fields, " << c.logs;
+  }
+}
+
 // What was written is said once: by the notification where the desktop shows them (the window
 // closes at once), else by the status bar, for a moment before the window closes, with the
 // export as its tooltip.

@@ -345,7 +345,8 @@ else
   kill "$running" 2>/dev/null
 fi
 
-# 7. What a screen reader gets (AT-SPI): the window a dialog with its title, every control
+# 7. What a screen reader gets (AT-SPI): the window a dialog with its title and the log it
+#    shows, every control
 #    named, a swatch's colour in words, a trace an image described in words, the status bar's
 #    fields.
 if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
@@ -353,7 +354,8 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
     accessible_tree.py -- "$work/three.csv" >"$work/accessible.txt" 2>/dev/null
   # Role names as AT-SPI gives them; newer releases say "button" for "push button", and Qt 6.8
   # presents the top level through its window ("filler") where Qt 6.4 gives the dialog.
-  for line in "(dialog|filler): '$window_title'" "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
+  for line in "(dialog|filler): '$window_title' \\(three.csv, [0-9]+ channels?\\)" \
+      "check box: 'Channel 1 in use'" "text: 'Channel 3 name'" \
       "text: 'Channel 2 unit'" "(push button|button): 'Channel 1 colour' \\(magenta, red 219, green 0, blue 220\\)" \
       "(push button|button): 'Convert'" "(push button|button): 'Reset'" "label: 'three.csv'" \
       "image: 'Channel 1 trace' \\(constant 0.98, 10 values\\)" \

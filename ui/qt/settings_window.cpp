@@ -220,6 +220,8 @@ bool SettingsWindow::build() {
     widget->setAccessibleName(fromUtf8(quorvel::accessibleName(entry)));
     if (!takesFocus(entry.kind)) widget->setFocusPolicy(Qt::NoFocus);
   }
+  // Heard with the title as the window appears: which log is open.
+  setAccessibleDescription(fromUtf8(model_.windowDescription()));
   model_.showAll();
 
   statusBar_.attachStatusBar(this, model_.statusText(), state_.logPath, model_.progressMaximum());

@@ -791,6 +791,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(window);
     QCOMPARE(window->role(), QAccessible::Dialog);
     QCOMPARE(window->text(QAccessible::Name), QString::fromUtf8(kWindowTitle));
+    QCOMPARE(window->text(QAccessible::Description), QStringLiteral("log.csv, 9 channels"));
     QSet<QString> names;
     for (const ControlSpec& entry : windowControls(on.state.log.fieldCount)) {
       QWidget* widget = on.window.control(entry.id);

@@ -519,6 +519,8 @@ void SettingsWindow::nameControls() {
       annotations.setRole(control(entry.id), ROLE_SYSTEM_GRAPHIC);
   }
   annotations.set(progress_, PROPID_ACC_NAME, kProgressName);
+  // Heard with the title as the window appears: which log is open.
+  annotations.set(window_, PROPID_ACC_DESCRIPTION, model_.windowDescription());
   // The status bar is named by what it shows (showStatusName).
 }
 
