@@ -108,10 +108,12 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
   request.nameFromHeader = false;
   request.stop = &stop_;
   // Once the log's header is read again: it must be the header the window shows.
+  bool otherChannels = false;
   request.prepare = [&](const LogData& header, ChannelTable*, std::string*, std::string* why) {
     if (header.headerFound != job.headerFound || header.headerLine != job.headerLine) {
       *why = first ? "changed since it was opened; open it again"
                    : "its channels differ from the first log's; open it on its own";
+      otherChannels = !first;
       return false;
     }
     return true;
@@ -148,6 +150,7 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
     case ConversionFailure::kStopped:
     case ConversionFailure::kPrepare:
       outcome.reason = result.error;
+      outcome.otherChannels = otherChannels;
       break;  // their own words
     case ConversionFailure::kLog:
       outcome.reason = unreadableLog(result.error);

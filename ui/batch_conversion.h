@@ -48,7 +48,9 @@ struct LogOutcome {
                               // "changed since it was opened; ...", "cannot create the export
                               // PATH: ..." (each reason said once)
   bool exportFailed = false;  // the reason is about the export, not the log
-  size_t rows = 0;            // the rows its export holds, once written
+  bool otherChannels = false;  // a log after the first whose header differs from the first's:
+                               // no Convert of this batch can convert it
+  size_t rows = 0;             // the rows its export holds, once written
 };
 
 // What waited in the mailbox since it was last taken.

@@ -19,10 +19,11 @@ std::string WindowModel::statusText() const {
   const std::string name = filePart(state_.logPath);
   const size_t logs = state_.batchLogs.size();
   if (logs <= 1) return name;
-  const size_t left =
-      converted_.size() == logs
-          ? static_cast<size_t>(std::count(converted_.begin(), converted_.end(), false))
-          : logs;
+  size_t left = logs;
+  if (converted_.size() == logs) {
+    left = 0;
+    for (size_t i = 0; i < logs; ++i) left += stillToConvert(i) ? 1 : 0;
+  }
   if (left == logs) return name + " (+" + std::to_string(logs - 1) + " more)";
   return std::to_string(left) + " of " + std::to_string(logs) + " logs left";
 }
@@ -163,9 +164,10 @@ void WindowModel::convert(const FaultSeams& seams) {
   if (converted_.size() != job.logs.size()) {
     converted_.assign(job.logs.size(), false);
     rowsWritten_.assign(job.logs.size(), 0);
+    takenOut_.assign(job.logs.size(), std::string());
   }
   for (size_t i = 0; i < job.logs.size(); ++i)
-    if (!converted_[i]) job.pending.push_back(i);
+    if (stillToConvert(i)) job.pending.push_back(i);
   job.table = state_.channelTable;
   job.headerFound = state_.log.headerFound;
   job.headerLine = state_.log.headerLine;
@@ -238,6 +240,8 @@ void WindowModel::takeOutcomes(std::vector<LogOutcome>& outcomes) {
       converted_[outcome.index] = true;
       rowsWritten_[outcome.index] = outcome.rows;
     } else {
+      // No Convert of this batch could convert it: named now, and not tried again.
+      if (outcome.otherChannels) takenOut_[outcome.index] = outcome.reason;
       failures_.push_back(std::move(outcome));
     }
   }
@@ -253,7 +257,7 @@ void WindowModel::reportConversion(const std::string& unfinished) {
       report.written.emplace_back(logs[i], rowsWritten_[i]);
       continue;
     }
-    std::string why = unfinished;
+    std::string why = i < takenOut_.size() && !takenOut_[i].empty() ? takenOut_[i] : unfinished;
     for (const LogOutcome& failure : failures_)
       if (failure.index == i) why = failure.reason;
     report.left.emplace_back(logs[i], why);
@@ -278,18 +282,20 @@ void WindowModel::finishConverting() {
   for (size_t i = 0; i < converted_.size(); ++i) {
     bool reported = false;
     for (const LogOutcome& failure : failures_) reported = reported || failure.index == i;
-    if (!converted_[i] && !reported) failures_.push_back({i, kNotEnoughMemory, false});
+    if (stillToConvert(i) && !reported) failures_.push_back({i, kNotEnoughMemory});
   }
   reportConversion(kNotEnoughMemory);
+  // Every log converted, or taken out of the batch by an earlier Convert (then named again by
+  // the notification, and the run is unfinished).
   if (failures_.empty()) {
-    state_.convertUnfinished = false;
+    state_.convertUnfinished = !state_.convertReport.left.empty();
+    const std::vector<std::pair<std::string, size_t>>& written = state_.convertReport.written;
     // Input stays shut out: the close request ends the loop, whatever else is queued.
-    if (view_.notificationsShown()) {
+    if (view_.notificationsShown() || written.empty()) {
       view_.requestClose();
       return;
     }
     // Nothing else will say what was written: the status bar does, for a moment.
-    const std::vector<std::pair<std::string, size_t>>& written = state_.convertReport.written;
     showStatus(writtenStatus(state_.convertReport), exportPathFor(written.front().first),
                shownMaximum_);
     setProgress(shownMaximum_);
@@ -300,8 +306,14 @@ void WindowModel::finishConverting() {
   if (batch) {
     message =
         failures_.size() == 1 ? "This log was not converted:" : "These logs were not converted:";
-    for (const LogOutcome& failure : failures_)
+    bool tookOut = false;
+    for (const LogOutcome& failure : failures_) {
       message += "\n" + filePart(state_.batchLogs[failure.index]) + ": " + failure.reason;
+      tookOut = tookOut || failure.otherChannels;
+    }
+    if (tookOut)
+      message += std::string("\n\nA log whose channels differ is taken out of this batch") +
+                 (nothingLeft() ? "." : "; Convert converts the others.");
   } else {
     // "Cannot create the export PATH: ...", or "The log PATH could not be read: ...".
     const LogOutcome& failure = failures_.front();
@@ -319,6 +331,22 @@ void WindowModel::finishConverting() {
   if (!batch) showStatus(statusText(), state_.logPath, progressMaximum());
   setProgress(0);
   view_.showError(message);
+  // Only logs taken out of the batch are left: no Convert can do more, and the window closes
+  // (the notification names them again).
+  if (batch && nothingLeft()) {
+    inputClosed_ = true;
+    view_.requestClose();
+  }
+}
+
+bool WindowModel::stillToConvert(size_t i) const {
+  return !converted_[i] && (i >= takenOut_.size() || takenOut_[i].empty());
+}
+
+bool WindowModel::nothingLeft() const {
+  for (size_t i = 0; i < converted_.size(); ++i)
+    if (stillToConvert(i)) return false;
+  return true;
 }
 
 }  // namespace quorvel

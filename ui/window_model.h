@@ -167,6 +167,10 @@ class WindowModel {
  private:
   // The conversion's end: the close request, or the failures shown and input let in again.
   void finishConverting();
+  // Whether log i of the batch is neither converted nor taken out of it.
+  bool stillToConvert(size_t i) const;
+  // Whether no log of the batch is still to convert.
+  bool nothingLeft() const;
   // Takes each log's outcome: converted (with its rows), or a failure.
   void takeOutcomes(std::vector<LogOutcome>& outcomes);
   // state.convertReport from what the conversion did so far; logs neither converted nor
@@ -184,11 +188,12 @@ class WindowModel {
   ProgramState& state_;
   WindowView& view_;
   bool inputClosed_ = false;
-  std::vector<bool> converted_;       // per log of the batch: its export is written
-  std::vector<size_t> rowsWritten_;   //   and the rows it holds
-  std::vector<LogOutcome> failures_;  // of the conversion running
-  bool stopped_ = false;              // the conversion running was stopped: its news is dropped
-  int32_t shownMaximum_ = 0;          // the indicator's maximum and position as shown
+  std::vector<bool> converted_;        // per log of the batch: its export is written
+  std::vector<size_t> rowsWritten_;    //   and the rows it holds
+  std::vector<std::string> takenOut_;  //   and why it was taken out of it (empty: it was not)
+  std::vector<LogOutcome> failures_;   // of the conversion running
+  bool stopped_ = false;               // the conversion running was stopped: its news is dropped
+  int32_t shownMaximum_ = 0;           // the indicator's maximum and position as shown
   int32_t shownRows_ = 0;
   std::optional<LogTraces> traces_;  // the shown log's, once read
   std::string unread_;               // why the traces were not read; empty while reading

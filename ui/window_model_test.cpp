@@ -777,8 +777,10 @@ TEST(WindowModel, SeveralLogsAreConvertedWithTheWindowsChoices) {
   }
 }
 
-// A log with other channels is named and not converted; a failed export is named and the
-// others are written; the next "Convert" converts only the logs still not done.
+// A log with other channels is named once and taken out of the batch (no Convert of these
+// choices could convert it); a failed export is named and the others are written; the next
+// "Convert" converts only the logs still to do, and the window then closes with the log taken
+// out left over for the notification and the exit status.
 TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
   ModelOnLog on(threeChannelLog(10, 0), "a.csv");
   writeFile(on.dir.file("b.csv"), threeChannelLog(10, 1, logHeader(3)));  // other channels
@@ -792,45 +794,62 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
                                std::filesystem::perm_options::remove);
   for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"})
     on.state.batchLogs.push_back(on.dir.file(name));
-  // Before Convert the status bar says what the batch holds; after it, what is left.
+  const std::string otherChannels =
+      "b.csv: its channels differ from the first log's; open it on its own";
+  // Before Convert the status bar says what the batch holds; after it, what is left to do.
   EXPECT_EQ(on.model.statusText(), "a.csv (+3 more)");
   on.convert();
-  EXPECT_EQ(on.view.statuses.back(), "2 of 4 logs left / 10");
+  EXPECT_EQ(on.view.statuses.back(), "1 of 4 logs left / 10");
   EXPECT_EQ(on.view.statusPaths.back(), on.dir.file("a.csv"));
   EXPECT_EQ(on.view.closeRequests, 0);
   ASSERT_EQ(on.view.errors.size(), 1u);
-  EXPECT_EQ(on.view.errors[0],
-            "These logs were not converted:\n"
-            "b.csv: its channels differ from the first log's; open it on its own\n"
-            "c.csv: cannot create the export " +
-                on.dir.file("c.dif") + ": the file is read-only");
+  EXPECT_EQ(on.view.errors[0], "These logs were not converted:\n" + otherChannels +
+                                   "\nc.csv: cannot create the export " + on.dir.file("c.dif") +
+                                   ": the file is read-only\n\nA log whose channels differ is "
+                                   "taken out of this batch; Convert converts the others.");
   EXPECT_TRUE(std::filesystem::exists(on.dir.file("a.dif")));
   EXPECT_FALSE(std::filesystem::exists(on.dir.file("b.dif")));
   EXPECT_TRUE(std::filesystem::exists(on.dir.file("d.dif")));
   EXPECT_FALSE(on.model.inputClosed());
   EXPECT_EQ(on.view.progress.back(), 0);
 
-  // The cause of c fixed; b still differs: only c is converted now (a and d are not again).
+  // The cause of c fixed: only c is converted now (a and d are not again, b is not tried),
+  // and the window closes; b is what the run left.
   std::filesystem::remove(on.dir.file("a.dif"));
   std::filesystem::remove(on.dir.file("d.dif"));
   std::filesystem::permissions(on.dir.file("c.dif"), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
+  const size_t shownBefore = on.view.statuses.size();
   on.convert();
-  ASSERT_EQ(on.view.errors.size(), 2u);
-  EXPECT_EQ(on.view.errors[1],
-            "This log was not converted:\n"
-            "b.csv: its channels differ from the first log's; open it on its own");
-  EXPECT_EQ(on.view.statuses.back(), "1 of 4 logs left / 10");
-  EXPECT_NE(readFile(on.dir.file("c.dif")), "someone's file");
-  EXPECT_FALSE(std::filesystem::exists(on.dir.file("a.dif")));
-  EXPECT_FALSE(std::filesystem::exists(on.dir.file("d.dif")));
-
-  // b given the first log's channels: the last one converts and the window closes.
-  writeFile(on.dir.file("b.csv"), threeChannelLog(10, 1));
-  on.convert();
-  EXPECT_EQ(on.view.errors.size(), 2u);
+  EXPECT_EQ(on.view.errors.size(), 1u);
   EXPECT_EQ(on.view.closeRequests, 1);
-  EXPECT_TRUE(std::filesystem::exists(on.dir.file("b.dif")));
+  EXPECT_NE(readFile(on.dir.file("c.dif")), "someone's file");
+  for (size_t i = shownBefore; i < on.view.statuses.size(); ++i)
+    EXPECT_EQ(on.view.statuses[i].find("b.csv"), std::string::npos) << on.view.statuses[i];
+  for (const char* gone : {"a.dif", "b.dif", "d.dif"})
+    EXPECT_FALSE(std::filesystem::exists(on.dir.file(gone))) << gone;
+  EXPECT_TRUE(on.state.convertUnfinished);
+  ASSERT_EQ(on.state.convertReport.left.size(), 1u);
+  EXPECT_EQ(on.state.convertReport.left[0].first, on.dir.file("b.csv"));
+  EXPECT_EQ("b.csv: " + on.state.convertReport.left[0].second, otherChannels);
+  EXPECT_EQ(on.state.convertReport.written.size(), 3u);
+}
+
+// Where a Convert leaves only logs taken out of the batch, nothing more can be done: they are
+// named, and the window closes once the message has been seen.
+TEST(WindowModel, OnlyLogsTakenOutLeftTheWindowClosesAfterNamingThem) {
+  ModelOnLog on(threeChannelLog(10, 0), "a.csv");
+  writeFile(on.dir.file("b.csv"), threeChannelLog(10, 1, logHeader(3)));  // other channels
+  on.state.batchLogs = {on.dir.file("a.csv"), on.dir.file("b.csv")};
+  on.convert();
+  EXPECT_EQ(on.view.errors,
+            std::vector<std::string>{
+                "This log was not converted:\nb.csv: its channels differ from the first log's; "
+                "open it on its own\n\nA log whose channels differ is taken out of this batch."});
+  EXPECT_EQ(on.view.closeRequests, 1);
+  EXPECT_TRUE(on.model.inputClosed());
+  EXPECT_TRUE(on.state.convertUnfinished);
+  EXPECT_TRUE(std::filesystem::exists(on.dir.file("a.dif")));
 }
 
 }  // namespace
