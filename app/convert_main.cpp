@@ -12,7 +12,6 @@
 #include "conversion.h"
 #include "log_patterns.h"
 #include "convert_options.h"
-#include "file_identity.h"
 #include "folders.h"
 #include "interrupts.h"
 #include "program_environment.h"
@@ -21,6 +20,7 @@
 #include "out_of_memory.h"
 #include "numbers.h"
 #include "paths.h"
+#include "run_files.h"
 #include "settings_location.h"
 #include "version.h"
 
@@ -46,70 +46,6 @@ void report(std::string_view path, std::string_view reason) {
   printPrintable(reason);
   std::fputc('\n', stderr);
 }
-
-// Where a file lies as a file, whatever the spelling of its path: its folder's identity and
-// its name there.
-struct Place {
-  FileIdentity folder;
-  std::string name;
-  auto operator<=>(const Place&) const = default;
-};
-
-// The place of path. False when its folder does not exist (nothing can be written there).
-bool placeOf(const std::string& path, Place* place) {
-  std::string folder = directoryPart(path);
-  place->name = filePart(path);
-  return fileIdentity(folder.empty() ? "." : folder, &place->folder, nullptr);
-}
-
-// The files of one run: the logs named, and the exports written so far. An export may replace
-// neither a log of the run (before or after it is read) nor an export written earlier in the
-// run, however the two paths are spelled.
-class RunFiles {
- public:
-  explicit RunFiles(const std::vector<std::string>& logs) {
-    for (const std::string& log : logs) {
-      Place place;
-      if (placeOf(log, &place)) logPlaces_.insert(place);
-      FileIdentity file;
-      if (fileIdentity(log, &file, nullptr)) logFiles_.insert(file);
-    }
-  }
-
-  // Why the export at path may not be written; empty when it may.
-  std::string refusal(const std::string& path) const {
-    // An export written earlier could not be recorded: none may be replaced unseen.
-    if (forgetful_) return kNotEnoughMemory;
-    Place place;
-    FileIdentity file;
-    const bool placed = placeOf(path, &place);
-    const bool exists = fileIdentity(path, &file, nullptr);
-    if ((placed && logPlaces_.count(place)) || (exists && logFiles_.count(file)))
-      return "its export " + path + " is a log of this run; not overwritten";
-    if ((placed && written_.count(place)) || (exists && writtenFiles_.count(file)))
-      return "its export " + path + " was already written by this run from another log; " +
-             "not overwritten";
-    return {};
-  }
-
-  // Records an export once it is written. Never throws: where memory runs out, every later
-  // export of the run is refused instead, so that none replaces this one unseen.
-  void wrote(const std::string& path) noexcept {
-    try {
-      Place place;
-      if (placeOf(path, &place)) written_.insert(place);
-      FileIdentity file;
-      if (fileIdentity(path, &file, nullptr)) writtenFiles_.insert(file);
-    } catch (const std::exception&) {
-      forgetful_ = true;
-    }
-  }
-
- private:
-  std::set<Place> logPlaces_, written_;
-  std::set<FileIdentity> logFiles_, writtenFiles_;
-  bool forgetful_ = false;
-};
 
 // The folders of path (its own first) that do not exist yet, deepest first: those a run that
 // makes path makes.

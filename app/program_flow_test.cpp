@@ -36,6 +36,10 @@ class ScriptedUserInterface : public UserInterface, public WindowView {
   std::vector<std::string> chooseLogs() override { return logsToChoose; }
   int32_t chooseColor(int32_t, const std::string&) override { return colorToChoose; }
   void showError(const std::string& text) override { errors.push_back(text); }
+  std::string showErrorOfferingFolder(const std::string& text, const std::string&) override {
+    errors.push_back(text);
+    return {};
+  }
   void showInputClosed(bool) override {}
   void nameProgress(const std::string&) override {}
   std::vector<std::string> notices;  // each notification: "SUMMARY | BODY"

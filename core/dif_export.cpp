@@ -9,6 +9,7 @@
 
 #include "atomic_output_file.h"
 #include "dif_syntax.h"
+#include "error_text.h"
 #include "file_identity.h"
 #include "folders.h"
 #include "log_reader.h"
@@ -208,6 +209,8 @@ ExportOutcome writeExportFile(const std::string& logPath, const std::string& exp
       return true;
     };
     doing = ExportAction::kCreate;
+    if (tuning.seams.exportCreate && !tuning.seams.exportCreate(exportPath))
+      return failed(ExportOutcome::kFailed, kPermissionDenied);
     if (!file.create(exportPath, &reason, access)) return failed(ExportOutcome::kFailed, reason);
     doing = ExportAction::kWrite;
     const std::string head = exportHead(channelTable, fieldCount, rowCount);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace quorvel {
 
@@ -23,6 +24,9 @@ struct FaultSeams {
   // Told, on the stopping thread, once a stop of the window's Convert has been asked for and
   // before its worker is waited for: a test holding a read (read, above) lets it go on here.
   std::function<void()> stopAsked;
+  // Asked before an export's file is made, with its path; false: the making fails as in a
+  // folder that may not be written ("permission denied"), which no folder is to root.
+  std::function<bool(const std::string& exportPath)> exportCreate;
 };
 
 }  // namespace quorvel

@@ -7,12 +7,12 @@ std::string describeErrorCode(const std::error_code& error) {
   // mean the same read the same.
   if (error == std::errc::no_such_file_or_directory) return "not found";
   if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
-    return "permission denied";
+    return kPermissionDenied;
   if (error == std::errc::not_a_directory) return "a part of the path is not a folder";
   if (error == std::errc::is_a_directory) return "is a folder";
   if (error == std::errc::no_space_on_device) return "the disk is full";
   if (error == std::errc::file_too_large) return "the file is too large";
-  if (error == std::errc::read_only_file_system) return "the file system is read-only";
+  if (error == std::errc::read_only_file_system) return kReadOnlyFileSystem;
   if (error == std::errc::filename_too_long) return "the path is too long";
   if (error == std::errc::file_exists) return "a file of that name is in the way";
   if (error == std::errc::io_error) return "input/output error";

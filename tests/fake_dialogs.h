@@ -29,6 +29,14 @@ class FakeDialogs : public QtUserInterface {
     return colorToChoose;
   }
   void showError(const std::string& text) override { errors.push_back(text); }
+  std::string folderToChoose;             // what "Choose a folder..." gives; empty: closed
+  std::vector<std::string> folderOffers;  // the start folder of each message offering one
+  std::string showErrorOfferingFolder(const std::string& text,
+                                      const std::string& startFolder) override {
+    errors.push_back(text);
+    folderOffers.push_back(startFolder);
+    return folderToChoose;
+  }
   std::vector<std::string> notices;  // each notification: "SUMMARY | BODY"
   void notify(const std::string& summary, const std::string& body) override {
     notices.push_back(summary + " | " + body);

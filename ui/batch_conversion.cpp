@@ -6,6 +6,7 @@
 
 #include "conversion.h"
 #include "conversion_tuning.h"
+#include "error_text.h"
 #include "fault_seams.h"
 #include "paths.h"
 #include "progress_indicator.h"
@@ -46,9 +47,12 @@ BatchNews BatchConversion::stop() {
 
 void BatchConversion::work(const BatchJob& job) {
   try {
+    // As quorvel-convert does: no export replaces a log of the batch or another's export
+    // (several logs of one name going to one chosen folder).
+    RunFiles runFiles(job.logs);
     for (size_t index : job.pending) {
       if (stop_) break;
-      LogOutcome outcome = convertOne(job, index);
+      LogOutcome outcome = convertOne(job, index, runFiles);
       if (stop_) break;  // stopped meanwhile: neither converted nor failed
       post([&](BatchNews& news) { news.outcomes.push_back(std::move(outcome)); });
     }
@@ -76,9 +80,17 @@ std::string exportFailure(const ConversionResult& result) {
          result.exportPath + ": " + result.error;
 }
 
+// Whether the export could not be made because its folder may not be written: the user may
+// then choose another.
+bool folderRefusedWriting(const ConversionResult& result) {
+  return result.exportAction == ExportAction::kCreate &&
+         (result.error == kPermissionDenied || result.error == kReadOnlyFileSystem ||
+          result.error == kWriteProtectedDisk);
+}
+
 }  // namespace
 
-LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
+LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index, RunFiles& runFiles) {
   const std::string& path = job.logs[index];
   const bool first = index == 0;
   // "Converting run 2.csv (2 of 3)": what the window does, for the eye and a screen reader.
@@ -103,20 +115,23 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
   }
   ConversionRequest request;
   request.logPath = path;
+  if (!job.exportFolder.empty()) request.exportPath = exportPathIn(job.exportFolder, path);
   // The window's choices, names included, channel by channel position.
   request.channelTable = job.table;
   request.nameFromHeader = false;
   request.stop = &stop_;
   // Once the log's header is read again: it must be the header the window shows.
   bool otherChannels = false;
-  request.prepare = [&](const LogData& header, ChannelTable*, std::string*, std::string* why) {
+  request.prepare = [&](const LogData& header, ChannelTable*, std::string* exportPath,
+                        std::string* why) {
     if (header.headerFound != job.headerFound || header.headerLine != job.headerLine) {
       *why = first ? "changed since it was opened; open it again"
                    : "its channels differ from the first log's; open it on its own";
       otherChannels = !first;
       return false;
     }
-    return true;
+    *why = runFiles.refusal(*exportPath);
+    return why->empty();
   };
   // The bar moves in at most about 500 steps a log: each step may wake the window's thread,
   // which then takes the lock and paints, and that costs the conversion a core on a small
@@ -143,9 +158,11 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
   const ConversionResult result = convertLogFile(request, tuning);
   LogOutcome outcome;
   outcome.index = index;
+  outcome.exportPath = result.exportPath;
   switch (result.failure) {
     case ConversionFailure::kNone:
       outcome.rows = result.rows;
+      runFiles.wrote(result.exportPath);
       break;
     case ConversionFailure::kStopped:
     case ConversionFailure::kPrepare:
@@ -158,6 +175,7 @@ LogOutcome BatchConversion::convertOne(const BatchJob& job, size_t index) {
     case ConversionFailure::kExport:
       outcome.reason = exportFailure(result);
       outcome.exportFailed = true;
+      outcome.folderRefused = folderRefusedWriting(result);
       break;
   }
   return outcome;

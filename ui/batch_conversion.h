@@ -18,6 +18,7 @@
 #include "channel_table.h"
 #include "fault_seams.h"
 #include "mailbox.h"
+#include "run_files.h"
 
 namespace quorvel {
 
@@ -31,6 +32,8 @@ struct BatchJob {
   bool firstCounted = false;      // the window had counted the first log's rows:
   int32_t firstMaximum = 0;       //   so many (else its conversion counts them)
   bool showNames = false;         // several logs: each is named in the status bar in its turn
+  std::string exportFolder;       // the folder the user chose for the exports; empty: each
+                                  //   beside its log
   FaultSeams seams;               // a test's: each log's reads, and the stop (fault_seams.h)
 };
 
@@ -50,7 +53,11 @@ struct LogOutcome {
   bool exportFailed = false;  // the reason is about the export, not the log
   bool otherChannels = false;  // a log after the first whose header differs from the first's:
                                // no Convert of this batch can convert it
+  bool folderRefused = false;  // its export could not be made because its folder may not be
+                               // written (no right to, a read-only file system or disk)
   size_t rows = 0;             // the rows its export holds, once written
+  std::string exportPath;      // where its export was written, or could not be (may be empty
+                               //   when the log failed first)
 };
 
 // What waited in the mailbox since it was last taken.
@@ -93,7 +100,7 @@ class BatchConversion {
  private:
   void work(const BatchJob& job);
   // Converts log index of job; how it ended.
-  LogOutcome convertOne(const BatchJob& job, size_t index);
+  LogOutcome convertOne(const BatchJob& job, size_t index, RunFiles& runFiles);
   // Hands news to the mailbox (news changes it under its lock), then wakes the window once.
   void post(const std::function<void(BatchNews&)>& news) { mailbox_.post(news); }
 

@@ -13,11 +13,10 @@ bool isFullPath(const std::string& path) {
   return (!path.empty() && isFolderSeparator(path.front())) || (path.size() > 1 && path[1] == ':');
 }
 
-// The folder an export is written in (beside its log), in full, without the last separator:
-// a log named from the current folder has its folder joined to workingFolder (as it is where
-// that cannot be had).
-std::string folderOf(const std::string& log, const std::string& workingFolder) {
-  std::string folder = directoryPart(log);
+// The folder of an export, in full, without the last separator: one named from the current
+// folder has its folder joined to workingFolder (as it is where that cannot be had).
+std::string folderOf(const std::string& exportPath, const std::string& workingFolder) {
+  std::string folder = directoryPart(exportPath);
   if (folder.size() > 1) folder.pop_back();
   if (isFullPath(folder) || workingFolder.empty()) return folder.empty() ? "." : folder;
   if (folder.empty() || folder == ".") return workingFolder;
@@ -39,12 +38,12 @@ ConversionNotice conversionNotice(const ConvertReport& report, const std::string
         written == 1 ? "1 export written" : std::to_string(written) + " exports written";
     std::set<std::string> folders;
     uint64_t rows = 0;
-    for (const auto& [log, logRows] : report.written) {
-      folders.insert(folderOf(log, workingFolder));
-      rows += logRows;
+    for (const WrittenExport& entry : report.written) {
+      folders.insert(folderOf(entry.exportPath, workingFolder));
+      rows += entry.rows;
     }
     if (written == 1)
-      notice.body = printablePath(filePart(exportPathFor(report.written.front().first))) + " in " +
+      notice.body = printablePath(filePart(report.written.front().exportPath)) + " in " +
                     printablePath(*folders.begin()) + ": " + rowsInWords(rows);
     else if (folders.size() == 1)
       notice.body = "in " + printablePath(*folders.begin()) + ": " + rowsInWords(rows) + " in all";
@@ -67,10 +66,10 @@ std::string writtenStatus(const ConvertReport& report) {
   const size_t written = report.written.size();
   if (written == 0) return "";
   uint64_t rows = 0;
-  for (const auto& entry : report.written) rows += entry.second;
+  for (const WrittenExport& entry : report.written) rows += entry.rows;
   if (written == 1)
-    return "Written: " + printablePath(filePart(exportPathFor(report.written.front().first))) +
-           ", " + rowsInWords(rows);
+    return "Written: " + printablePath(filePart(report.written.front().exportPath)) + ", " +
+           rowsInWords(rows);
   return "Written: " + std::to_string(written) + " exports, " + rowsInWords(rows) + " in all";
 }
 

@@ -14,12 +14,19 @@
 
 namespace quorvel {
 
+// An export "Convert" wrote.
+struct WrittenExport {
+  std::string log;         // the log converted
+  size_t rows = 0;         // the data rows the export holds
+  std::string exportPath;  // where it was written
+};
+
 // What "Convert" did, for the word the program gives once its window has closed: the logs
 // whose exports were written with their rows, and each log left over with its reason. made is
 // false until a Convert.
 struct ConvertReport {
   bool made = false;
-  std::vector<std::pair<std::string, size_t>> written;    // (log converted, rows), in order
+  std::vector<WrittenExport> written;                     // in order
   std::vector<std::pair<std::string, std::string>> left;  // (log, why not converted)
 };
 

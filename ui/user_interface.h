@@ -23,6 +23,11 @@ class UserInterface {
   virtual int32_t chooseColor(int32_t initial, const std::string& title) = 0;
   // Tells the user that something failed (over the settings window while it is open).
   virtual void showError(const std::string& text) = 0;
+  // The same, with "Choose a folder..." (kChooseFolder) beside the close button; that button
+  // opens a folder chooser (kChooseFolderTitle) at startFolder. Returns the folder chosen (a
+  // full path), or empty when the message was closed or the chooser cancelled.
+  virtual std::string showErrorOfferingFolder(const std::string& text,
+                                              const std::string& startFolder) = 0;
   // Once the window has closed: tells the user what "Convert" did (conversion_notice.h) as
   // one desktop notification where the desktop offers them; nothing, at once, where it does
   // not.

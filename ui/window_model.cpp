@@ -164,6 +164,7 @@ void WindowModel::convert(const FaultSeams& seams) {
   if (converted_.size() != job.logs.size()) {
     converted_.assign(job.logs.size(), false);
     rowsWritten_.assign(job.logs.size(), 0);
+    exportsWritten_.assign(job.logs.size(), std::string());
     takenOut_.assign(job.logs.size(), std::string());
   }
   for (size_t i = 0; i < job.logs.size(); ++i)
@@ -174,6 +175,7 @@ void WindowModel::convert(const FaultSeams& seams) {
   job.firstCounted = state_.logCounted;
   job.firstMaximum = progressMaximum();
   job.showNames = job.logs.size() > 1;
+  job.exportFolder = exportFolder_;
   job.seams = seams;
   view_.nameProgress(kProgressConverting);
   // Several logs are named in their turn by the worker; one is named here.
@@ -239,6 +241,7 @@ void WindowModel::takeOutcomes(std::vector<LogOutcome>& outcomes) {
     if (outcome.reason.empty()) {
       converted_[outcome.index] = true;
       rowsWritten_[outcome.index] = outcome.rows;
+      exportsWritten_[outcome.index] = outcome.exportPath;
     } else {
       // No Convert of this batch could convert it: named now, and not tried again.
       if (outcome.otherChannels) takenOut_[outcome.index] = outcome.reason;
@@ -254,7 +257,7 @@ void WindowModel::reportConversion(const std::string& unfinished) {
       state_.batchLogs.size() > 1 ? state_.batchLogs : std::vector<std::string>{state_.logPath};
   for (size_t i = 0; i < logs.size(); ++i) {
     if (i < converted_.size() && converted_[i]) {
-      report.written.emplace_back(logs[i], rowsWritten_[i]);
+      report.written.push_back({logs[i], rowsWritten_[i], exportsWritten_[i]});
       continue;
     }
     std::string why = i < takenOut_.size() && !takenOut_[i].empty() ? takenOut_[i] : unfinished;
@@ -282,26 +285,33 @@ void WindowModel::finishConverting() {
   for (size_t i = 0; i < converted_.size(); ++i) {
     bool reported = false;
     for (const LogOutcome& failure : failures_) reported = reported || failure.index == i;
-    if (stillToConvert(i) && !reported) failures_.push_back({i, kNotEnoughMemory});
+    if (stillToConvert(i) && !reported) {
+      LogOutcome unreached;
+      unreached.index = i;
+      unreached.reason = kNotEnoughMemory;
+      failures_.push_back(std::move(unreached));
+    }
   }
   reportConversion(kNotEnoughMemory);
   // Every log converted, or taken out of the batch by an earlier Convert (then named again by
   // the notification, and the run is unfinished).
   if (failures_.empty()) {
     state_.convertUnfinished = !state_.convertReport.left.empty();
-    const std::vector<std::pair<std::string, size_t>>& written = state_.convertReport.written;
+    const std::vector<WrittenExport>& written = state_.convertReport.written;
     // Input stays shut out: the close request ends the loop, whatever else is queued.
     if (view_.notificationsShown() || written.empty()) {
       view_.requestClose();
       return;
     }
     // Nothing else will say what was written: the status bar does, for a moment.
-    showStatus(writtenStatus(state_.convertReport), exportPathFor(written.front().first),
-               shownMaximum_);
+    showStatus(writtenStatus(state_.convertReport), written.front().exportPath, shownMaximum_);
     setProgress(shownMaximum_);
     view_.requestCloseAfter(kWrittenShownMs);
     return;
   }
+  bool folderRefused = false;
+  for (const LogOutcome& failure : failures_)
+    folderRefused = folderRefused || failure.folderRefused;
   std::string message;
   if (batch) {
     message =
@@ -314,11 +324,14 @@ void WindowModel::finishConverting() {
     if (tookOut)
       message += std::string("\n\nA log whose channels differ is taken out of this batch") +
                  (nothingLeft() ? "." : "; Convert converts the others.");
+    if (folderRefused)
+      message += "\n\nChoose a folder to write the exports that could not be written there.";
   } else {
     // "Cannot create the export PATH: ...", or "The log PATH could not be read: ...".
     const LogOutcome& failure = failures_.front();
     message = failure.exportFailed ? capitalized(failure.reason)
                                    : aboutTheLog(state_.logPath, failure.reason);
+    if (folderRefused) message += "\n\nChoose a folder to write the export there instead.";
   }
   // The status bar says what is left to convert.
   if (batch) showStatus(statusText(), state_.logPath, progressMaximum());
@@ -330,6 +343,19 @@ void WindowModel::finishConverting() {
   view_.nameProgress(kProgressName);
   if (!batch) showStatus(statusText(), state_.logPath, progressMaximum());
   setProgress(0);
+  if (folderRefused) {
+    // A folder chosen takes these exports and every later one; what is left converts at once.
+    std::string start;
+    for (const LogOutcome& failure : failures_)
+      if (failure.folderRefused && start.empty()) start = directoryPart(failure.exportPath);
+    if (start.size() > 1 && isFolderSeparator(start.back())) start.pop_back();
+    const std::string folder = view_.showErrorOfferingFolder(message, start);
+    if (!folder.empty()) {
+      exportFolder_ = folder;
+      convert();
+    }
+    return;
+  }
   view_.showError(message);
   // Only logs taken out of the batch are left: no Convert can do more, and the window closes
   // (the notification names them again).

@@ -54,6 +54,10 @@ class WindowView {
   virtual void nameProgress(const std::string& name) = 0;
   // Tells the user that something failed; the window stays open.
   virtual void showError(const std::string& text) = 0;
+  // The same, offering "Choose a folder..." (UserInterface::showErrorOfferingFolder): the
+  // folder chosen, or empty.
+  virtual std::string showErrorOfferingFolder(const std::string& text,
+                                              const std::string& startFolder) = 0;
   // Drops the user's input that queued while the window took none (inputClosed() is still
   // true meanwhile, so none of it reaches a handler).
   virtual void dropQueuedInput() = 0;
@@ -125,7 +129,11 @@ class WindowModel {
   // quorvel-convert converts it (read again, counted, then streamed) with the window's table;
   // a log whose header changed since it was opened is not converted. The window keeps
   // answering meanwhile: takeNews() shows the progress and, at the end, requests the close,
-  // or shows the failures (the progress back at 0, input let in again). Where no notification
+  // or shows the failures (the progress back at 0, input let in again). Where an export could
+  // not be made because its folder may not be written, the message offers "Choose a folder...":
+  // a folder chosen there takes that export and every later one of this window (named as
+  // quorvel-convert -o names them), and the logs still to do are converted again at once.
+  // Where no notification
   // will tell what was written, the status bar says it ("Written: track_day.dif, 3,000 rows")
   // for kWrittenShownMs before the close.
   //
@@ -188,12 +196,14 @@ class WindowModel {
   ProgramState& state_;
   WindowView& view_;
   bool inputClosed_ = false;
-  std::vector<bool> converted_;        // per log of the batch: its export is written
-  std::vector<size_t> rowsWritten_;    //   and the rows it holds
-  std::vector<std::string> takenOut_;  //   and why it was taken out of it (empty: it was not)
-  std::vector<LogOutcome> failures_;   // of the conversion running
-  bool stopped_ = false;               // the conversion running was stopped: its news is dropped
-  int32_t shownMaximum_ = 0;           // the indicator's maximum and position as shown
+  std::vector<bool> converted_;              // per log of the batch: its export is written
+  std::vector<size_t> rowsWritten_;          //   and the rows it holds
+  std::vector<std::string> exportsWritten_;  //   and where
+  std::vector<std::string> takenOut_;        //   and why it was taken out of it (empty: it was not)
+  std::string exportFolder_;                 // the folder the user chose for the exports, if any
+  std::vector<LogOutcome> failures_;         // of the conversion running
+  bool stopped_ = false;      // the conversion running was stopped: its news is dropped
+  int32_t shownMaximum_ = 0;  // the indicator's maximum and position as shown
   int32_t shownRows_ = 0;
   std::optional<LogTraces> traces_;  // the shown log's, once read
   std::string unread_;               // why the traces were not read; empty while reading

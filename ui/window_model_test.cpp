@@ -77,6 +77,15 @@ class RecordingView : public WindowView {
   std::vector<std::string> statuses;     // "NAME / MAXIMUM" each time the status bar changes
   std::vector<std::string> statusPaths;  // the log each is about
   void showError(const std::string& text) override { errors.push_back(text); }
+  std::vector<std::string> folders;       // what each "Choose a folder..." gives, in turn
+  std::vector<std::string> folderOffers;  // the start folder of each message offering one
+  std::string showErrorOfferingFolder(const std::string& text,
+                                      const std::string& startFolder) override {
+    errors.push_back(text);
+    folderOffers.push_back(startFolder);
+    if (folderOffers.size() > folders.size()) return {};
+    return folders[folderOffers.size() - 1];
+  }
   std::vector<bool> inputShownClosed;      // each showInputClosed
   std::vector<std::string> progressNames;  // each nameProgress
   void showInputClosed(bool closed) override { inputShownClosed.push_back(closed); }
@@ -651,7 +660,7 @@ TEST(WindowModel, AStopDuringABatchKeepsWhatWasWrittenAndTouchesNothingElse) {
   EXPECT_NE(readFile(on.dir.file("run 1.dif")).find("EOD\r\n"), std::string::npos);
   // What the window tells of it: the first log written, the others stopped by the close.
   ASSERT_EQ(on.state.convertReport.written.size(), 1u);
-  EXPECT_EQ(on.state.convertReport.written[0].first, on.dir.file("run 1.csv"));
+  EXPECT_EQ(on.state.convertReport.written[0].log, on.dir.file("run 1.csv"));
   ASSERT_EQ(on.state.convertReport.left.size(), 2u);
   EXPECT_EQ(on.state.convertReport.left[0].second, WindowModel::kStoppedByTheClose);
 }
@@ -833,6 +842,74 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
   EXPECT_EQ(on.state.convertReport.left[0].first, on.dir.file("b.csv"));
   EXPECT_EQ("b.csv: " + on.state.convertReport.left[0].second, otherChannels);
   EXPECT_EQ(on.state.convertReport.written.size(), 3u);
+}
+
+// Exports whose folder may not be written (a write-protected card): the message offers another
+// folder; the one chosen takes those exports and the later ones, named as quorvel-convert -o
+// names them, and what is left converts at once. Closing the offer leaves the window open.
+TEST(WindowModel, AFolderThatMayNotBeWrittenOffersAnother) {
+  for (const bool chosen : {true, false}) {
+    SCOPED_TRACE(chosen ? "a folder chosen" : "the offer closed");
+    ModelOnLog on(threeChannelLog(100, 0), "run 1.csv");
+    writeFile(on.dir.file("run 2.csv"), threeChannelLog(200, 2));
+    on.state.batchLogs = {on.dir.file("run 1.csv"), on.dir.file("run 2.csv")};
+    const std::string out = on.dir.file("out");
+    std::filesystem::create_directory(out);
+    if (chosen) on.view.folders = {out};
+    FaultSeams seams;  // no export may be made but in out
+    seams.exportCreate = [&](const std::string& path) { return path.rfind(out, 0) == 0; };
+    on.model.convert(seams);
+    on.view.pump.pump(on.model);
+    ASSERT_EQ(on.view.errors.size(), 1u);
+    EXPECT_EQ(on.view.errors[0],
+              "These logs were not converted:\nrun 1.csv: cannot create the "
+              "export " +
+                  on.dir.file("run 1.dif") +
+                  ": permission denied\nrun 2.csv: cannot create the export " +
+                  on.dir.file("run 2.dif") +
+                  ": permission denied\n\nChoose a folder to write the exports "
+                  "that could not be written there.");
+    EXPECT_EQ(on.view.folderOffers, std::vector<std::string>{on.dir.path()});
+    EXPECT_FALSE(std::filesystem::exists(on.dir.file("run 1.dif")));
+    if (!chosen) {
+      EXPECT_EQ(on.view.closeRequests, 0);
+      EXPECT_FALSE(on.model.inputClosed());
+      EXPECT_TRUE(std::filesystem::is_empty(out));
+      continue;
+    }
+    EXPECT_EQ(on.view.closeRequests, 1);
+    EXPECT_FALSE(on.state.convertUnfinished);
+    for (const char* name : {"run 1.dif", "run 2.dif"})
+      EXPECT_NE(readFile(out + "/" + name).find("EOD\r\n"), std::string::npos) << name;
+    ASSERT_EQ(on.state.convertReport.written.size(), 2u);
+    EXPECT_EQ(on.state.convertReport.written[1].exportPath, out + "/run 2.dif");
+  }
+}
+
+// Two logs of one name going to one chosen folder: the first export is written there, the
+// second is refused rather than replacing it, as quorvel-convert -o refuses it.
+TEST(WindowModel, AChosenFolderTakesNoExportTwice) {
+  ModelOnLog on(threeChannelLog(100, 0), "first.csv");
+  const std::string out = on.dir.file("out");
+  for (const std::string folder : {"a", "b", "out"})
+    std::filesystem::create_directory(on.dir.file(folder));
+  writeFile(on.dir.file("a/run.csv"), threeChannelLog(100, 0));
+  writeFile(on.dir.file("b/run.csv"), threeChannelLog(200, 2));
+  on.state.batchLogs = {on.dir.file("a/run.csv"), on.dir.file("b/run.csv")};
+  on.view.folders = {out};
+  FaultSeams seams;
+  seams.exportCreate = [&](const std::string& path) { return path.rfind(out, 0) == 0; };
+  on.model.convert(seams);
+  on.view.pump.pump(on.model);
+  ASSERT_EQ(on.view.errors.size(), 2u);
+  EXPECT_EQ(on.view.errors[1], "This log was not converted:\nrun.csv: its export " + out +
+                                   "/run.dif was already written by this run from another log; "
+                                   "not overwritten");
+  EXPECT_EQ(on.view.closeRequests, 0);
+  ASSERT_EQ(on.state.convertReport.written.size(), 1u);
+  EXPECT_EQ(on.state.convertReport.written[0].log, on.dir.file("a/run.csv"));
+  EXPECT_EQ(on.state.convertReport.written[0].exportPath, out + "/run.dif");
+  EXPECT_EQ(on.state.convertReport.written[0].rows, 100u);
 }
 
 // Where a Convert leaves only logs taken out of the batch, nothing more can be done: they are

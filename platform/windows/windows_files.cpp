@@ -27,7 +27,7 @@ std::string describeError(DWORD error) {
     case ERROR_FILENAME_EXCED_RANGE:
       return describeErrorCode(std::make_error_code(std::errc::filename_too_long));
     case ERROR_WRITE_PROTECT:
-      return "the disk is write-protected";
+      return kWriteProtectedDisk;
     case ERROR_BAD_FILE_TYPE:
       return "not a regular file";
     default: {

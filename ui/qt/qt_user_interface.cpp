@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 
 #include "desktop_notification.h"
@@ -48,6 +49,18 @@ int32_t QtUserInterface::chooseColor(int32_t initial, const std::string& title) 
 void QtUserInterface::showError(const std::string& text) {
   plainWarning(window_.get(), QString::fromUtf8(kMessageCaption), QString::fromStdString(text))
       ->exec();
+}
+
+std::string QtUserInterface::showErrorOfferingFolder(const std::string& text,
+                                                     const std::string& startFolder) {
+  const auto box =
+      plainWarning(window_.get(), QString::fromUtf8(kMessageCaption), QString::fromStdString(text));
+  QPushButton* choose = box->addButton(QString::fromUtf8(kChooseFolder), QMessageBox::ActionRole);
+  box->exec();
+  if (box->clickedButton() != choose) return {};
+  return QFileDialog::getExistingDirectory(window_.get(), QString::fromUtf8(kChooseFolderTitle),
+                                           QString::fromStdString(startFolder))
+      .toStdString();
 }
 
 void QtUserInterface::notify(const std::string& summary, const std::string& body) {

@@ -19,6 +19,9 @@ class QtUserInterface : public UserInterface {
   std::vector<std::string> chooseLogs() override;
   int32_t chooseColor(int32_t initial, const std::string& title) override;
   void showError(const std::string& text) override;
+  // A warning box with "Choose a folder..." beside OK, then the folder chooser.
+  std::string showErrorOfferingFolder(const std::string& text,
+                                      const std::string& startFolder) override;
   // The freedesktop Notifications service (desktop_notification.h).
   void notify(const std::string& summary, const std::string& body) override;
   // Whether the notifications service answered when the window was built (asked then, without
@@ -40,6 +43,9 @@ class SilentQtUserInterface : public QtUserInterface {
   std::vector<std::string> chooseLogs() override { return {}; }
   int32_t chooseColor(int32_t, const std::string&) override { return -1; }
   void showError(const std::string&) override {}
+  std::string showErrorOfferingFolder(const std::string&, const std::string&) override {
+    return {};
+  }
   void notify(const std::string&, const std::string&) override {}
 };
 

@@ -315,6 +315,11 @@ void SettingsWindow::showStatus(const std::string& text, const std::string& logP
 
 void SettingsWindow::showError(const std::string& text) { ui_.showError(text); }
 
+std::string SettingsWindow::showErrorOfferingFolder(const std::string& text,
+                                                    const std::string& startFolder) {
+  return ui_.showErrorOfferingFolder(text, startFolder);
+}
+
 void SettingsWindow::showInputClosed(bool closed) {
   if (closed) focusBeforeClosing_ = focusWidget();
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {

@@ -4,6 +4,9 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <functional>
 #include <QTimer>
 #include <QFile>
 #include <QDropEvent>
@@ -1030,6 +1033,45 @@ class SettingsWindowTest : public QObject {
     qtProject.setValue("probe", 1);
     qtProject.sync();
     QCOMPARE(qtProject.status(), QSettings::AccessError);
+  }
+
+  // The offer of another folder as the user meets it: the warning with "Choose a folder..."
+  // beside OK; that button opens the folder chooser at the folder given, and the folder
+  // chosen there is the answer. OK alone answers nothing.
+  void theMessageOffersAFolderChooser() {
+    TempDir dir;
+    const QString out = QString::fromStdString(dir.file("out"));
+    QVERIFY(QDir().mkdir(out));
+    QtUserInterface dialogs;
+    for (const bool choose : {true, false}) {
+      QString seenText, startedAt, chooserTitle;
+      // Each step once the dialog it acts on is the one open (the modal loops run meanwhile).
+      std::function<void()> onMessage = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return QTimer::singleShot(10, onMessage);
+        seenText = box->text();
+        for (QAbstractButton* button : box->buttons())
+          if (button->text() == QString::fromUtf8(choose ? kChooseFolder : "OK")) button->click();
+      };
+      std::function<void()> onChooser = [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser) return QTimer::singleShot(10, onChooser);
+        startedAt = chooser->directory().absolutePath();
+        chooserTitle = chooser->windowTitle();
+        chooser->setDirectory(out);
+        QMetaObject::invokeMethod(chooser, "accept");
+      };
+      QTimer::singleShot(0, onMessage);
+      if (choose) QTimer::singleShot(0, onChooser);
+      const std::string answer = dialogs.showErrorOfferingFolder(
+          "Cannot create the export: permission denied", dir.path());
+      QCOMPARE(seenText, QStringLiteral("Cannot create the export: permission denied"));
+      QCOMPARE(answer, choose ? out.toStdString() : std::string());
+      if (choose) {
+        QCOMPARE(startedAt, QString::fromStdString(dir.path()));
+        QCOMPARE(chooserTitle, QString::fromUtf8(kChooseFolderTitle));
+      }
+    }
   }
 
   void failedExportIsShownAndTheWindowStaysOpen() {

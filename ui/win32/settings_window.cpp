@@ -870,6 +870,11 @@ void SettingsWindow::setProgress(int32_t rows) {
 
 void SettingsWindow::showError(const std::string& text) { ui_.showError(text); }
 
+std::string SettingsWindow::showErrorOfferingFolder(const std::string& text,
+                                                    const std::string& startFolder) {
+  return ui_.showErrorOfferingFolder(text, startFolder);
+}
+
 void SettingsWindow::showInputClosed(bool closed) {
   if (closed) {
     // The window itself keeps the focus, so that its keys (Alt+F4) still reach it.

@@ -72,6 +72,8 @@ class SettingsWindow : public WindowView {
   void showStatus(const std::string& text, const std::string& logPath,
                   int32_t progressMaximum) override;
   void showError(const std::string& text) override;
+  std::string showErrorOfferingFolder(const std::string& text,
+                                      const std::string& startFolder) override;
   void showInputClosed(bool closed) override;
   void nameProgress(const std::string& name) override;
   void dropQueuedInput() override;

@@ -54,6 +54,14 @@ class ScriptedUserInterface : public Win32UserInterface {
     return colorToChoose;
   }
   void showError(const std::string& text) override { errors.push_back(text); }
+  std::string folderToChoose;             // what "Choose a folder..." gives; empty: closed
+  std::vector<std::string> folderOffers;  // the start folder of each message offering one
+  std::string showErrorOfferingFolder(const std::string& text,
+                                      const std::string& startFolder) override {
+    errors.push_back(text);
+    folderOffers.push_back(startFolder);
+    return folderToChoose;
+  }
   std::vector<std::string> notices;  // each notification: "SUMMARY | BODY"
   bool throughTheShell = false;      // the real notification follows, window and all
   bool notificationsSeen = true;     // false: the window says what was written, then closes
@@ -418,6 +426,83 @@ TEST(Win32Window, WithoutANotificationAreaTheStatusBarSaysWhatWasWritten) {
     on.window.handleMessage(msg);
   EXPECT_TRUE(on.window.closeRequested());
   EXPECT_TRUE(on.ui.errors.empty());
+}
+
+// The offer of another folder as the user meets it: a task dialog with "Choose a folder..."
+// beside OK; that button opens the system's folder chooser, titled for its job, and the folder
+// chosen there is the answer; OK alone answers nothing. Each dialog is acted on as it is
+// activated.
+struct DialogScript {
+  std::string folder;             // what the chooser is given; empty: the message's OK is pressed
+  std::vector<std::string> seen;  // the title of each dialog that appeared
+  bool refused = false;           // a dialog no step expects appeared
+};
+DialogScript* script = nullptr;
+
+HWND childWithText(HWND parent, const std::wstring& text) {
+  struct Search {
+    const std::wstring& text;
+    HWND found;
+  } search{text, nullptr};
+  ::EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM l) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(l);
+        wchar_t caption[256] = {};
+        ::GetWindowTextW(child, caption, 256);
+        if (s->text == caption) s->found = child;
+        return s->found == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A window of this thread is being activated: a dialog the script acts on, by its title.
+LRESULT CALLBACK dialogActivated(int code, WPARAM w, LPARAM l) {
+  if (code != HCBT_ACTIVATE || !script) return ::CallNextHookEx(nullptr, code, w, l);
+  HWND window = reinterpret_cast<HWND>(w);
+  wchar_t title[256] = {};
+  ::GetWindowTextW(window, title, 256);
+  const std::string seen = narrow(title);
+  if (seen.empty()) return ::CallNextHookEx(nullptr, code, w, l);
+  script->seen.push_back(seen);
+  if (seen == kMessageCaption) {
+    HWND button = childWithText(window, script->folder.empty() ? L"OK" : widen(kChooseFolder));
+    if (button) ::PostMessageW(button, BM_CLICK, 0, 0);
+  } else if (seen == kChooseFolderTitle && !script->refused) {
+    HWND name = ::FindWindowExW(window, nullptr, L"Edit", nullptr);
+    ::SetWindowTextW(name, widen(script->folder).c_str());
+    ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+  } else {
+    // Anything else (a complaint about what was typed) is dismissed, and the chooser then
+    // cancelled: the test fails instead of waiting.
+    script->refused = true;
+    ::PostMessageW(window, WM_COMMAND, seen == kChooseFolderTitle ? IDCANCEL : IDOK, 0);
+  }
+  return ::CallNextHookEx(nullptr, code, w, l);
+}
+
+TEST(Win32Window, TheMessageOffersAFolderChooser) {
+  TempDir dir;
+  std::string out = dir.file("out");
+  std::replace(out.begin(), out.end(), '/', '\\');  // as the chooser gives it
+  ASSERT_TRUE(::CreateDirectoryW(widen(out).c_str(), nullptr));
+  HHOOK hook = ::SetWindowsHookExW(WH_CBT, dialogActivated, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  Win32UserInterface ui;
+  for (const std::string& folder : {out, std::string()}) {
+    DialogScript told{folder, {}, false};
+    script = &told;
+    const std::string answer =
+        ui.showErrorOfferingFolder("Cannot create the export: permission denied", dir.path());
+    script = nullptr;
+    EXPECT_EQ(answer, folder);
+    const std::vector<std::string> titles =
+        folder.empty() ? std::vector<std::string>{kMessageCaption}
+                       : std::vector<std::string>{kMessageCaption, kChooseFolderTitle};
+    EXPECT_EQ(told.seen, titles);
+  }
+  ::UnhookWindowsHookEx(hook);
 }
 
 // Esc closes the window as its close button does, from any control.

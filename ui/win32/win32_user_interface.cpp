@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shobjidl.h>
 
 #include "settings_window.h"
 #include "shell_notification.h"
@@ -99,6 +100,71 @@ int32_t Win32UserInterface::chooseColor(int32_t initial, const std::string& titl
 void Win32UserInterface::showError(const std::string& text) {
   ::MessageBoxW(window_ ? window_->window() : nullptr, widen(text).c_str(),
                 widen(kMessageCaption).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+namespace {
+
+constexpr int kChooseButton = 100;
+
+// The system's folder chooser (the Explorer dialog that picks a folder), titled kChooseFolderTitle
+// and opened at startFolder, over owner: the folder chosen, or empty.
+std::string chooseFolder(HWND owner, const std::string& startFolder) {
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  std::string chosen;
+  IFileOpenDialog* dialog = nullptr;
+  if (SUCCEEDED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_PPV_ARGS(&dialog)))) {
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog->SetTitle(widen(kChooseFolderTitle).c_str());
+    IShellItem* start = nullptr;
+    if (!startFolder.empty() && SUCCEEDED(::SHCreateItemFromParsingName(
+                                    widen(startFolder).c_str(), nullptr, IID_PPV_ARGS(&start)))) {
+      dialog->SetFolder(start);
+      start->Release();
+    }
+    IShellItem* item = nullptr;
+    wchar_t* path = nullptr;
+    if (SUCCEEDED(dialog->Show(owner)) && SUCCEEDED(dialog->GetResult(&item))) {
+      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+        chosen = narrow(path);
+        ::CoTaskMemFree(path);
+      }
+      item->Release();
+    }
+    dialog->Release();
+  }
+  if (SUCCEEDED(com)) ::CoUninitialize();
+  return chosen;
+}
+
+}  // namespace
+
+std::string Win32UserInterface::showErrorOfferingFolder(const std::string& text,
+                                                        const std::string& startFolder) {
+  const std::wstring caption = widen(kMessageCaption);
+  const std::wstring content = widen(text);
+  const std::wstring choose = widen(kChooseFolder);
+  const TASKDIALOG_BUTTON buttons[] = {{kChooseButton, choose.c_str()}};
+  TASKDIALOGCONFIG config = {};
+  config.cbSize = sizeof config;
+  config.hwndParent = window_ ? window_->window() : nullptr;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;  // Esc and the close box close it
+  config.dwCommonButtons = TDCBF_OK_BUTTON;
+  config.pszWindowTitle = caption.c_str();
+  config.pszMainIcon = TD_WARNING_ICON;
+  config.pszContent = content.c_str();
+  config.cButtons = 1;
+  config.pButtons = buttons;
+  config.nDefaultButton = IDOK;
+  int pressed = 0;
+  if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
+    showError(text);  // the message at least, where the task dialog cannot be shown
+    return {};
+  }
+  if (pressed != kChooseButton) return {};
+  return chooseFolder(config.hwndParent, startFolder);
 }
 
 void Win32UserInterface::showInformation(const std::string& text) {

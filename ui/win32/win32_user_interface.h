@@ -23,6 +23,9 @@ class Win32UserInterface : public UserInterface {
   std::vector<std::string> chooseLogs() override;
   int32_t chooseColor(int32_t initial, const std::string& title) override;
   void showError(const std::string& text) override;
+  // A task dialog with "Choose a folder..." beside OK, then the system's folder chooser.
+  std::string showErrorOfferingFolder(const std::string& text,
+                                      const std::string& startFolder) override;
   // Takes the window of the last runWindow off the screen, then tells the shell's
   // notification area (shell_notification.h), holding the program at most about a second.
   void notify(const std::string& summary, const std::string& body) override;
