@@ -108,8 +108,9 @@ std::string nameFieldNote(const std::string& typed);
 // What "Reset" does, as its tooltip and its description for a screen reader.
 inline constexpr char kResetNote[] = "Brings back the built-in settings and the log's own names";
 // The button a failure message offers beside its close button where an export's folder may not
-// be written, and the title of the folder chooser it opens.
-inline constexpr char kChooseFolder[] = "Choose a folder...";
+// be written ("Choose a folder...", Alt+C pressing it: both toolkits underline the letter after
+// the &), and the title of the folder chooser it opens.
+inline constexpr char kChooseFolder[] = "&Choose a folder...";
 inline constexpr char kChooseFolderTitle[] = "Choose a folder for the exports";
 
 // The text a control is created with: its caption, and for "Convert" and "Reset" the

@@ -5,14 +5,27 @@
 # program. accessible_focus.py starts the program itself, once it listens.
 # Usage: accessibility_session.sh QUORVEL SCRIPT.py [SCRIPT_ARGUMENT] -- LOG... (DISPLAY set)
 set -u
+# A runtime folder of the session's own: the accessibility bus's socket is named after the
+# display alone, and an earlier session's bus, still ending, would take this one's away.
+XDG_RUNTIME_DIR=$(mktemp -d "${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/accessibility-XXXXXX")
+export XDG_RUNTIME_DIR
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 bus=$!
-# Until the accessibility bus answers (30 s at most).
+# Until the launcher started above owns the accessibility bus's name (30 s at most). Asked as
+# NameHasOwner: a call to the bus itself before that would have D-Bus start a second launcher,
+# and the two, sharing one socket name, then take it from each other.
 for _ in $(seq 300); do
-  dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1 && break
+  dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' &&
+    break
   sleep 0.1
 done
+# Ends the accessibility bus, and takes the session's runtime folder away.
+end_bus() {
+  kill "$bus" 2>/dev/null
+  wait "$bus" 2>/dev/null
+  rm -rf "$XDG_RUNTIME_DIR"
+}
 quorvel=$1
 script=$2
 shift 2
@@ -23,7 +36,7 @@ if [ "$script" = accessible_focus.py ]; then
   # What is told as the window opens: the script starts the program once it listens.
   /usr/bin/python3 "$(dirname "$0")/$script" "$quorvel" "$@"
   status=$?
-  kill "$bus" 2>/dev/null
+  end_bus
   exit $status
 fi
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$quorvel" "$@" >/dev/null 2>&1 &
@@ -32,6 +45,7 @@ program=$!
 /usr/bin/python3 "$(dirname "$0")/$script" quorvel "${script_arguments[@]}"
 status=$?
 for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done  # a last export
-kill "$program" "$bus" 2>/dev/null
+kill "$program" 2>/dev/null
 wait "$program" 2>/dev/null
+end_bus
 exit $status

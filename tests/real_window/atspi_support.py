@@ -3,9 +3,12 @@ import time, pyatspi
 
 def find_app(name, tries=300):
     for _ in range(tries):
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
+        try:
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.name == name:
+                    return app
+        except Exception:
+            pass  # an application coming or going while the desktop's list is read
         time.sleep(0.1)
     return None
 
@@ -16,7 +19,11 @@ def find_matching(node, test):
             return node
     except Exception:
         return None
-    for child in node:
+    try:
+        children = list(node)
+    except Exception:
+        return None  # a node going away while it is read
+    for child in children:
         if child is not None:
             hit = find_matching(child, test)
             if hit is not None:

@@ -413,11 +413,14 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   for name in "run 1" "run 2" "run 3"; do make_log "$work/$name.csv" 1500000; rm -f "$work/$name.dif"; done
   dbus-run-session -- bash "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" \
     accessible_status.py "run 1.csv (+2 more)" -- "$work/run 1.csv" "$work/run 2.csv" \
-    "$work/run 3.csv" >"$work/status.txt" 2>/dev/null
+    "$work/run 3.csv" >"$work/status.txt" 2>"$work/status.err"
   grep -qx "at the start: run 1.csv (+2 more)" "$work/status.txt" &&
     pass "a screen reader reads what the batch holds: run 1.csv (+2 more)" ||
-    fail "the status field did not read 'run 1.csv (+2 more)': $(head -n 1 "$work/status.txt")"
-  for turn in "Converting run 2.csv (2 of 3)" "Converting run 3.csv (3 of 3)"; do
+    fail "the status field did not read 'run 1.csv (+2 more)': $(head -n 1 "$work/status.txt") $(grep -v dbus-daemon "$work/status.err" | tail -n 5)"
+  # No notification service on this bus: the status bar says what was written, and a screen
+  # reader is told, before the window closes.
+  for turn in "Converting run 2.csv (2 of 3)" "Converting run 3.csv (3 of 3)" \
+      "Written: 3 exports, 4,500,000 rows in all"; do
     grep -qx "told: $turn" "$work/status.txt" && pass "a screen reader is told: $turn" ||
       fail "a screen reader was not told '$turn' (told: $(grep '^told' "$work/status.txt" | tr '\n' ' '))"
   done
@@ -587,7 +590,49 @@ for refused in missing resaved; do
     fail "an export was written for $refused.csv"
 done
 
-# 10. The word after Convert: three logs, the second with other channels; Alt+C converts the
+# 10. A log on a card that may not be written (a read-only mount, in a mount namespace of its
+#     own): Convert's message offers "Choose a folder..." (Alt+C); the folder typed into the
+#     chooser takes the export, and the window closes by itself; nothing is left on the card.
+mkdir -p "$work/card" "$work/elsewhere"
+make_log "$work/card/lap.csv" 20
+unshare -rm bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$2" "$1/lap.csv"' \
+  _ "$work/card" "$work/quorvel" >"$work/program.log" 2>&1 &
+running=$!
+window=$(wait_for_window "$title_pattern")
+if [ -n "$window" ]; then
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  wait_until 600 is_active "$window"
+  xdotool key --clearmodifiers alt+c
+  if wait_for_message; then
+    pass "a folder that may not be written is named in a message"
+    chooser=
+    for _ in 1 2 3; do
+      xdotool windowactivate --sync "$message" >/dev/null 2>&1
+      xdotool key --clearmodifiers alt+c
+      chooser=$(wait_for_window '^Choose a folder for the exports$' 100) && break
+    done
+    if [ -n "$chooser" ]; then
+      pass "Choose a folder... opens the folder chooser"
+      xdotool windowactivate --sync "$chooser" >/dev/null 2>&1
+      xdotool type --delay 20 "$work/elsewhere"
+      xdotool key --clearmodifiers Return
+    else
+      fail "Choose a folder... did not open the folder chooser"
+    fi
+  else
+    fail "no message for a folder that may not be written"
+  fi
+else
+  fail "the window did not appear for a log on a read-only card"
+fi
+finish
+expect_eq "the export in the folder chosen ends with status 0" 0 "$status"
+[ -s "$work/elsewhere/lap.dif" ] && pass "the export is written in the folder chosen" ||
+  fail "no export in the folder chosen"
+[ ! -e "$work/card/lap.dif" ] && pass "nothing is written on the card" ||
+  fail "something was written on the read-only card"
+
+# 11. The word after Convert: three logs, the second with other channels; Alt+C converts the
 #     two that fit, the message about the third is taken away, the window is closed; a small
 #     fake notification service on a session bus of the suite's own is told what was done.
 if command -v dbus-daemon >/dev/null && /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null; then
