@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -40,6 +41,19 @@ namespace {
 QString controlName(int identifier) { return QStringLiteral("control%1").arg(identifier); }
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+// The mark at the end of a name field whose export differs from its text: "≠" in the text's
+// colour, at the screen's pixel density.
+QIcon nameMarkIcon() {
+  const qreal ratio = qApp->devicePixelRatio();
+  QPixmap picture(QSize(16, 16) * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setPen(qApp->palette().color(QPalette::Text));
+  painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("\u2260"));
+  return QIcon(picture);
+}
 
 // A check box that toggles on a click anywhere in its 20 x 20 box, not only on its tick mark.
 class WholeCheckBox : public QCheckBox {
@@ -175,11 +189,17 @@ bool SettingsWindow::build() {
         edit->setMaxLength(std::numeric_limits<int>::max());
         (entry.id == nameFieldId(n) ? names_ : units_)[n] = edit;
         if (entry.id == nameFieldId(n)) {
-          // What the export will call the channel, where that differs from the text.
-          connect(edit, &QLineEdit::textChanged, this, [edit](const QString& text) {
+          // What the export will call the channel, where that differs from the text: said in
+          // the field's tooltip and description, and shown by a mark at its end.
+          QAction* mark = edit->addAction(nameMarkIcon(), QLineEdit::TrailingPosition);
+          mark->setVisible(false);
+          connect(edit, &QLineEdit::textChanged, this, [edit, mark](const QString& text) {
             const QString note = QString::fromStdString(nameFieldNote(text.toStdString()));
             edit->setToolTip(note.isEmpty() ? QString() : plainToolTip(note));
             edit->setAccessibleDescription(note);
+            mark->setText(note);
+            mark->setToolTip(note.isEmpty() ? QString() : plainToolTip(note));
+            mark->setVisible(!note.isEmpty());
           });
         }
         widget = edit;

@@ -420,12 +420,19 @@ class SettingsWindowTest : public QObject {
     auto* name = static_cast<QLineEdit*>(on.window.control(nameFieldId(1)));
     QCOMPARE(name->toolTip(), QString());
     QCOMPARE(name->accessibleDescription(), QString());
+    // The mark at the field's end, seen only while the export differs.
+    QCOMPARE(name->actions().size(), 1);
+    const QAction* mark = name->actions().front();
+    QVERIFY(!mark->isVisible());
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Engine speed"));
     QCOMPARE(shownText(name->toolTip()), QStringLiteral("exported as Engine_speed"));
     QCOMPARE(name->accessibleDescription(), QStringLiteral("exported as Engine_speed"));
+    QVERIFY(mark->isVisible());
+    QCOMPARE(mark->text(), QStringLiteral("exported as Engine_speed"));
     QTest::mouseClick(on.window.control(kResetId), Qt::LeftButton);
     QCOMPARE(name->accessibleDescription(), QString());  // the header's name again
+    QVERIFY(!mark->isVisible());
     QCOMPARE(on.window.control(kResetId)->accessibleDescription(),
              QStringLiteral("Brings back the built-in settings and the log's own names"));
   }

@@ -550,7 +550,29 @@ void SettingsWindow::addNotes() {
 
 void SettingsWindow::noteName(int n) {
   if (!noteTip_) return;  // the fields are filled before the notes exist: addNotes notes them
-  setNote(control(nameFieldId(n)), notes_[n], nameFieldNote(editText(nameFieldId(n))));
+  const std::string note = nameFieldNote(editText(nameFieldId(n)));
+  setNote(control(nameFieldId(n)), notes_[n], note);
+  placeNameMark(n, !note.empty());
+}
+
+void SettingsWindow::placeNameMark(int n, bool shown) {
+  HWND edit = control(nameFieldId(n));
+  if (!edit) return;
+  if (!nameMarks_[n]) {
+    // A child of the field, letting the mouse through (no SS_NOTIFY): the field's tooltip
+    // shows over it.
+    nameMarks_[n] =
+        ::CreateWindowExW(0, L"STATIC", L"\u2260", WS_CHILD | SS_CENTER | SS_CENTERIMAGE, 0, 0, 0,
+                          0, edit, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (!nameMarks_[n]) return;
+  }
+  ::SendMessageW(nameMarks_[n], WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  RECT client = {};
+  ::GetClientRect(edit, &client);
+  const int width = scale(kNameMarkWidth);
+  ::SetWindowPos(nameMarks_[n], nullptr, client.right - width, 0, width, client.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+  ::SendMessageW(edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, shown ? width : 0));
 }
 
 void SettingsWindow::setNote(HWND control, std::wstring& kept, const std::string& text) {
@@ -744,6 +766,9 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
                      SWP_NOZORDER | SWP_NOACTIVATE);
       rowsScroll_ = ::MulDiv(rowsScroll_, dpi_, previousDpi);
       layOut();
+      // The marks at the name fields' ends take the new size and font.
+      for (int n = 1; n <= model_.channelRows(); ++n)
+        if (nameMarks_[n]) noteName(n);
       if (previous) ::DeleteObject(previous);
       return 0;
     }

@@ -127,8 +127,12 @@ class SettingsWindow : public WindowView {
   void nameControls();
   // The notes of the name fields and of "Reset": tooltips and descriptions for a screen reader.
   void addNotes();
-  // Notes what the export will call channel n, from the text in its name field now.
+  // Notes what the export will call channel n, from the text in its name field now, and shows
+  // or hides the mark at the field's end.
   void noteName(int n);
+  // Places the mark at the end of channel n's name field (made at the first call), shown or
+  // not, and keeps the field's text clear of it.
+  void placeNameMark(int n, bool shown);
   // Gives control the note text: kept (which the tooltip points at) becomes it, the tooltip
   // shows it once the notes exist, and a screen reader hears it as the description.
   void setNote(HWND control, std::wstring& kept, const std::string& text);
@@ -147,7 +151,10 @@ class SettingsWindow : public WindowView {
   HWND pathTip_ = nullptr;
   std::wstring pathText_;  // the tooltip's text, which the tooltip keeps a pointer to
   HWND noteTip_ = nullptr;
-  std::wstring notes_[kChannelTableSize];  // the name fields' notes (the tooltip points at them)
+  std::wstring notes_[kChannelTableSize];    // the name fields' notes (the tooltip points at them)
+  HWND nameMarks_[kChannelTableSize] = {};   // the mark at a name field's end (its child), once
+                                             // its export has differed
+  static constexpr int kNameMarkWidth = 12;  // at 96 DPI
   std::wstring resetNote_;
   std::string statusName_;                  // what the name field shows
   std::string statusPath_;                  // the log it is about

@@ -977,11 +977,20 @@ TEST(Win32Window, NameFieldsSayWhatTheExportCallsTheChannel) {
   ASSERT_NE(on.window.noteTip(), nullptr);
   auto tipOf = [&](HWND control) { return noteTipOf(on.window, control); };
   HWND name = on.window.control(nameFieldId(1));
+  // The mark at the field's end, seen only while the export differs, the text kept clear of it.
+  HWND mark = ::FindWindowExW(name, nullptr, L"STATIC", nullptr);
+  auto marked = [&] {
+    const DWORD margins = static_cast<DWORD>(::SendMessageW(name, EM_GETMARGINS, 0, 0));
+    return mark && ::IsWindowVisible(mark) && HIWORD(margins) > 0;
+  };
   EXPECT_EQ(tipOf(name), "");
+  EXPECT_FALSE(marked());
   ::SetWindowTextW(name, L"Engine speed");
   EXPECT_EQ(tipOf(name), "exported as Engine_speed");
+  EXPECT_TRUE(marked());
   ::SetWindowTextW(name, L"Lambda");
   EXPECT_EQ(tipOf(name), "");
+  EXPECT_FALSE(marked());
   EXPECT_EQ(tipOf(on.window.control(kResetId)),
             "Brings back the built-in settings and the log's own names");
 }
