@@ -813,6 +813,28 @@ TEST(AtomicOutputFile, AReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(readFile(path), "new");
 }
 
+#ifdef _WIN32  // Windows only: a file open without sharing cannot be replaced
+// An export still open in another program (the viewer the last one was opened in) is not
+// replaced, and is named as held, with the likely cause; once it is closed, it is replaced.
+TEST(AtomicOutputFile, AFileOpenInAnotherProgramIsNamedAsHeld) {
+  TempDir dir;
+  const std::string path = dir.file("run.dif");
+  writeFile(path, "earlier export");
+  std::wstring wide(path.begin(), path.end());
+  HANDLE other = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  std::string err;
+  EXPECT_FALSE(replaceFile(path, "new", &err));
+  EXPECT_EQ(err, kHeldOpen);
+  ::CloseHandle(other);
+  EXPECT_EQ(readFile(path), "earlier export");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"run.dif"});
+  EXPECT_TRUE(replaceFile(path, "new", &err)) << err;
+  EXPECT_EQ(readFile(path), "new");
+}
+#endif
+
 #ifndef _WIN32  // POSIX only: owners and permission bits
 TEST(AtomicOutputFile, TheOwnerIsKeptWhereThatIsAllowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may save a file of another user";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commit_gate.h"
+#include "error_text.h"
 #include "path_resolution.h"
 #include "windows_files.h"
 
@@ -40,6 +41,20 @@ bool renameOpenFile(HANDLE handle, const std::wstring& target) {
   std::memcpy(rename->FileName, target.c_str(), nameBytes);
   return ::SetFileInformationByHandle(handle, FileRenameInfo, rename,
                                       static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// Whether the file at path is open in another program that shares no deleting with it: then
+// it cannot be replaced (Windows says only "access denied" of the rename).
+bool heldByAnotherProgram(const std::wstring& path) {
+  const HANDLE probe =
+      ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(probe);
+    return false;
+  }
+  const DWORD error = ::GetLastError();
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 // Takes the hidden attribute off the open file: the export must not stay hidden.
@@ -161,7 +176,12 @@ bool AtomicOutputFile::commit(std::string* err) {
         ok = false;
         const DWORD error = ::GetLastError();
         markForDeletion(handle, true);  // the temporary still goes with its handle
-        setError(err, error);
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          (error == ERROR_ACCESS_DENIED && heldByAnotherProgram(target));
+        if (held && err)
+          *err = kHeldOpen;
+        else
+          setError(err, error);
       }
     }
   }
