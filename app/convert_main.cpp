@@ -33,18 +33,25 @@ constexpr char kProgram[] = "quorvel-convert";
 // Writes text to stderr in its printable form (printablePath), allocating nothing: stderr is
 // unbuffered, and a report must get out even when memory has run out.
 void printPrintable(std::string_view text) {
-  forEachPrintablePiece(
-      text, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stderr); });
+  forEachPrintablePiece(text, [](std::string_view piece) { writeStandardError(piece); });
+}
+
+// "quorvel-convert: WORDS" on one line. Allocates nothing.
+void say(std::string_view words) {
+  writeStandardError(kProgram);
+  writeStandardError(": ");
+  printPrintable(words);
+  writeStandardError("\n");
 }
 
 // "quorvel-convert: PATH: REASON" on one line. Allocates nothing.
 void report(std::string_view path, std::string_view reason) {
-  std::fputs(kProgram, stderr);
-  std::fputs(": ", stderr);
+  writeStandardError(kProgram);
+  writeStandardError(": ");
   printPrintable(path);
-  std::fputs(": ", stderr);
+  writeStandardError(": ");
   printPrintable(reason);
-  std::fputc('\n', stderr);
+  writeStandardError("\n");
 }
 
 // The folders of path (its own first) that do not exist yet, deepest first: those a run that
@@ -77,10 +84,10 @@ class TerminalProgress {
   void finish(bool complete, std::string_view written = {}) {
     if (complete) {
       draw(100);
-      std::fputc(' ', stderr);
+      writeStandardError(" ");
       printPrintable(written);
     }
-    std::fputc('\n', stderr);
+    writeStandardError("\n");
   }
 
  private:
@@ -90,10 +97,21 @@ class TerminalProgress {
     shown_ = percent;
     constexpr int kWidth = 30;
     const int filled = percent * kWidth / 100;
-    char bar[kWidth + 1];
-    for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : ' ';
-    bar[kWidth] = '\0';
-    std::fprintf(stderr, "\r%s [%s] %3d%%", name_.c_str(), bar, percent);
+    // " [", the bar, "] ", the percentage right-aligned in three places (0 to 100), "%".
+    char bar[kWidth + 8];
+    size_t at = 0;
+    bar[at++] = ' ';
+    bar[at++] = '[';
+    for (int i = 0; i < kWidth; ++i) bar[at++] = i < filled ? '#' : ' ';
+    bar[at++] = ']';
+    bar[at++] = ' ';
+    bar[at++] = percent >= 100 ? '1' : ' ';
+    bar[at++] = percent >= 10 ? static_cast<char>('0' + percent / 10 % 10) : ' ';
+    bar[at++] = static_cast<char>('0' + percent % 10);
+    bar[at++] = '%';
+    writeStandardError("\r");
+    writeStandardError(name_);
+    writeStandardError(std::string_view(bar, at));
     std::fflush(stderr);
   }
 
@@ -155,7 +173,8 @@ int convertAll(int argc, char** argv) {
   ConvertOptions options;
   std::string err;
   if (!parseConvertOptions(commandLineArguments(argc, argv), &options, &err)) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, err.c_str(), kProgram);
+    say(err);
+    writeStandardError("Try 'quorvel-convert --help'.\n");
     return 2;
   }
   if (options.help) return printToStandardOutput(kConvertUsage) ? 0 : 1;
@@ -172,7 +191,7 @@ int convertAll(int argc, char** argv) {
       // The file the window uses when both programs are installed side by side.
       std::string note;
       path = settingsPathForThisProgram("quorvel", &note);
-      if (!note.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, note.c_str());
+      if (!note.empty()) say(note);
     }
     if (!path.empty()) {
       settings.open(path, /*forWriting=*/false);
@@ -187,7 +206,7 @@ int convertAll(int argc, char** argv) {
         case SettingsHold::kUnreadable:
           report(path, settings.openError());
           if (explicitFile) return 2;
-          std::fprintf(stderr, "%s: using the built-in defaults\n", kProgram);
+          say("using the built-in defaults");
           break;
       }
     }
@@ -255,9 +274,9 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   } catch (...) {
-    std::fprintf(stderr, "%s: an unexpected error\n", kProgram);
+    say("an unexpected error");
     return 1;
   }
-  std::fprintf(stderr, "%s: %s\n", kProgram, kNotEnoughMemory);
+  say(kNotEnoughMemory);
   return 1;
 }

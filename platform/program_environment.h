@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -19,5 +20,12 @@ std::string currentFolder();
 
 // Whether the standard error stream is a terminal (for progress output).
 bool standardErrorIsTerminal();
+
+// Writes text (UTF-8) to the standard error stream as it stands. Where that stream is a Windows
+// console, the text goes to it as UTF-16 (WriteConsoleW), so that names in any language show
+// whatever the console's code page; anywhere else (a file, a pipe, a POSIX terminal) its bytes
+// are written. Allocates nothing: a report must get out when memory has run out. Returns false
+// when it could not all be written.
+bool writeStandardError(std::string_view text);
 
 }  // namespace quorvel

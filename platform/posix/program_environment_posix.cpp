@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "posix_files.h"
 
@@ -29,5 +30,9 @@ std::string currentFolder() {
 }
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+bool writeStandardError(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stderr) == text.size();
+}
 
 }  // namespace quorvel

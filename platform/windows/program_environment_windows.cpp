@@ -6,6 +6,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quorvel {
@@ -38,6 +39,29 @@ std::string currentFolder() {
 }
 
 bool standardErrorIsTerminal() { return ::_isatty(_fileno(stderr)) != 0; }
+
+bool writeStandardError(std::string_view text) {
+  const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode))
+    return std::fwrite(text.data(), 1, text.size(), stderr) == text.size();
+  std::fflush(stderr);  // anything the stream still holds goes first
+  // In pieces through a buffer on the stack, each ending on a whole character.
+  constexpr size_t kPiece = 512;
+  wchar_t wide[kPiece];
+  while (!text.empty()) {
+    size_t length = std::min(text.size(), kPiece);
+    if (length < text.size())
+      while (length > 1 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    const int count = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(length), wide,
+                                            static_cast<int>(kPiece));
+    DWORD written = 0;
+    if (count <= 0 || !::WriteConsoleW(handle, wide, static_cast<DWORD>(count), &written, nullptr))
+      return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
 
 std::vector<std::string> commandLineArguments(int, char**) {
   // The narrow argv is in the ANSI code page; the wide command line holds every path exactly.

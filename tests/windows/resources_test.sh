@@ -27,6 +27,15 @@ for program in "$@"; do
   check "$name: ProductName Quorvel" has_string "$program" ProductName Quorvel
   check "$name: the copyright" sh -c "strings -el '$program' | grep -q 'Copyright (c) 2026 the Quorvel developers'"
 done
+# Both programs' manifests: the UTF-8 code page and long paths (RT_MANIFEST, 24).
+for program in "$1" "$2"; do
+  name=$(basename "$program")
+  check "$name has a manifest" has_type "$program" 18
+  check "$name's manifest asks for the UTF-8 code page" \
+    sh -c "strings '$program' | grep -q '>UTF-8</activeCodePage>'"
+  check "$name's manifest is aware of long paths" \
+    sh -c "strings '$program' | grep -q '>true</longPathAware>'"
+done
 # The icon is the program's own, all five sizes.
 sizes=$("$objdump" -p "$1" | awk '/Type Table/ { table = 1 } table && /Entry: ID: 0x000003/ { icons = 1 } icons && /Name Table/ { print $NF; exit }')
 check "quorvel.exe's icon has five sizes ($sizes)" test "$sizes" = 5
