@@ -42,12 +42,20 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 the Quorvel deve
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_RUN "$INSTDIR\quorvel.exe"
+!define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Quorvel"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartAsTheUser
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+
+; The finish page starts Quorvel with the user's own rights, not the installer's (raised to
+; install for all users), so that its window takes logs dropped from the user's Explorer: it is
+; started through Explorer, which runs as the user.
+Function StartAsTheUser
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\quorvel.exe"'
+FunctionEnd
 
 Function .onInit
   SetRegView 64

@@ -250,6 +250,14 @@ bool SettingsWindow::build() {
 
   ::SetTimer(window_, kWakeTimer, 100, nullptr);
   ::DragAcceptFiles(window_, TRUE);  // logs dropped from Explorer (WM_DROPFILES)
+  // Started with higher rights than Explorer's (by an installer, say), the window still takes
+  // its drops: Windows otherwise filters these messages out between the two.
+  dropsFromLowerRights_ = true;
+  for (const UINT message : {static_cast<UINT>(WM_DROPFILES), static_cast<UINT>(WM_COPYDATA),
+                             static_cast<UINT>(0x0049)})  // 0x0049: WM_COPYGLOBALDATA
+    dropsFromLowerRights_ =
+        ::ChangeWindowMessageFilterEx(window_, message, MSGFLT_ALLOW, nullptr) &&
+        dropsFromLowerRights_;
   createControls();
   model_.showAll();
   attachStatusBar();

@@ -52,6 +52,9 @@ class SettingsWindow : public WindowView {
   // How far the rows are scrolled, in pixels at the window's DPI.
   int rowsScroll() const { return rowsScroll_; }
   HWND statusBar() const { return statusBar_; }
+  // Whether the window takes drops from programs of lower rights (Explorer, where the window
+  // runs raised): the messages a drop is made of pass its filter.
+  bool dropsFromLowerRights() const { return dropsFromLowerRights_; }
   // The tooltip that shows the log's full path over the status bar's name field.
   HWND pathTip() const { return pathTip_; }
   // The tooltip of the name fields and of "Reset" (what the export calls a channel; what Reset
@@ -151,6 +154,7 @@ class SettingsWindow : public WindowView {
   HWND pathTip_ = nullptr;
   std::wstring pathText_;  // the tooltip's text, which the tooltip keeps a pointer to
   HWND noteTip_ = nullptr;
+  bool dropsFromLowerRights_ = false;
   std::wstring notes_[kChannelTableSize];    // the name fields' notes (the tooltip points at them)
   HWND nameMarks_[kChannelTableSize] = {};   // the mark at a name field's end (its child), once
                                              // its export has differed

@@ -1051,13 +1051,16 @@ HDROP droppedFiles(const std::vector<std::wstring>& paths) {
   return static_cast<HDROP>(memory);
 }
 
-// Logs dropped from Explorer replace the shown ones: the window closes with them for the flow
+// Logs dropped from Explorer replace the shown ones (the messages of a drop pass the window's
+// filter, for a window started with higher rights): the window closes with them for the flow
 // to open; a drop while Convert runs is refused in the status bar.
 TEST(Win32Window, DroppedLogsReplaceTheShownOnes) {
   {
     WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
     ASSERT_TRUE(on.window.build());
     EXPECT_NE(::GetWindowLongW(on.window.window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    // Also from Explorer when the window runs with higher rights than it.
+    EXPECT_TRUE(on.window.dropsFromLowerRights());
     ::SendMessageW(on.window.window(), WM_DROPFILES,
                    reinterpret_cast<WPARAM>(
                        droppedFiles({L"C:\\logs\\run 1.csv", L"C:\\logs\\caf\u00e9 2.csv"})),
