@@ -359,6 +359,7 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
       "text: 'Channel 2 unit'" "(push button|button): 'Channel 1 colour' \\(magenta, red 219, green 0, blue 220\\)" \
       "(push button|button): 'Convert'" "(push button|button): 'Reset'" "label: 'three.csv'" \
       "image: 'Channel 1 trace' \\(constant 0.98, 10 values\\)" \
+      "check box: 'Channel 1 in use' \\(constant 0.98, 10 values\\)" \
       "progress bar: 'Export progress'"; do
     grep -qE "^ *$line" "$work/accessible.txt" && pass "a screen reader hears $line" ||
       fail "a screen reader does not hear $line"
@@ -395,7 +396,7 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   # While a long log converts, a screen reader reading the bar is answered at once, and hears
   # it move: the conversion runs off the window's event loop.
   rm -f "$work/long.dif"
-  read -r _ reads _ slowest _ values _ last _ named < <(dbus-run-session -- bash \
+  read -r _ reads _ slowest _ values _ last _ disabled _ named < <(dbus-run-session -- bash \
     "$(dirname "$0")/accessibility_session.sh" "$work/quorvel" accessible_progress.py -- \
     "$work/long.csv" 2>/dev/null)
   if [ -n "${slowest:-}" ] && awk -v s="$slowest" 'BEGIN { exit !(s < 1.0) }'; then
@@ -405,6 +406,7 @@ if [ -x /usr/libexec/at-spi-bus-launcher ] && /usr/bin/python3 -c 'import pyatsp
   fi
   [ "${values:-0}" -ge 3 ] && pass "a screen reader heard the bar move (${values} values in ${reads} reads)" ||
     fail "the bar did not move for a screen reader (${values:-0} values in ${reads:-0} reads)"
+  expect_eq "a screen reader is told the check boxes are disabled during Convert" yes "${disabled:-?}"
   echo "the bar's name as a screen reader read it during Convert: ${named:-?}"
   # A batch: the status bar's name field says what it holds, and a screen reader is told each
   # log's turn as the field's name changes.

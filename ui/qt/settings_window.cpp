@@ -191,13 +191,15 @@ bool SettingsWindow::build() {
         if (entry.id == nameFieldId(n)) {
           // What the export will call the channel, where that differs from the text: said in
           // the field's tooltip and description, and shown by a mark at its end.
+          // Named for a screen reader even while hidden (it is in the tree all the same).
           QAction* mark = edit->addAction(nameMarkIcon(), QLineEdit::TrailingPosition);
+          mark->setText(QStringLiteral("exported as typed"));
           mark->setVisible(false);
           connect(edit, &QLineEdit::textChanged, this, [edit, mark](const QString& text) {
             const QString note = QString::fromStdString(nameFieldNote(text.toStdString()));
             edit->setToolTip(note.isEmpty() ? QString() : plainToolTip(note));
             edit->setAccessibleDescription(note);
-            mark->setText(note);
+            mark->setText(note.isEmpty() ? QStringLiteral("exported as typed") : note);
             mark->setToolTip(note.isEmpty() ? QString() : plainToolTip(note));
             mark->setVisible(!note.isEmpty());
           });
