@@ -29,13 +29,11 @@ class FakeDialogs : public QtUserInterface {
     return colorToChoose;
   }
   void showError(const std::string& text) override { errors.push_back(text); }
-  std::string folderToChoose;             // what "Choose a folder..." gives; empty: closed
-  std::vector<std::string> folderOffers;  // the start folder of each message offering one
-  std::string showErrorOfferingFolder(const std::string& text,
-                                      const std::string& startFolder) override {
-    errors.push_back(text);
-    folderOffers.push_back(startFolder);
-    return folderToChoose;
+  // The message is recorded as any failure is; the offer of a folder is closed (the model's
+  // tests choose folders).
+  std::string showErrorOfferingFolder(const std::string& text, const std::string&) override {
+    showError(text);
+    return {};
   }
   std::vector<std::string> notices;  // each notification: "SUMMARY | BODY"
   void notify(const std::string& summary, const std::string& body) override {

@@ -54,13 +54,11 @@ class ScriptedUserInterface : public Win32UserInterface {
     return colorToChoose;
   }
   void showError(const std::string& text) override { errors.push_back(text); }
-  std::string folderToChoose;             // what "Choose a folder..." gives; empty: closed
-  std::vector<std::string> folderOffers;  // the start folder of each message offering one
-  std::string showErrorOfferingFolder(const std::string& text,
-                                      const std::string& startFolder) override {
-    errors.push_back(text);
-    folderOffers.push_back(startFolder);
-    return folderToChoose;
+  // The message is recorded as any failure is; the offer of a folder is closed (the model's
+  // tests choose folders).
+  std::string showErrorOfferingFolder(const std::string& text, const std::string&) override {
+    showError(text);
+    return {};
   }
   std::vector<std::string> notices;  // each notification: "SUMMARY | BODY"
   bool throughTheShell = false;      // the real notification follows, window and all
