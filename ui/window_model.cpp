@@ -28,6 +28,28 @@ std::string WindowModel::statusText() const {
   return std::to_string(left) + " of " + std::to_string(logs) + " logs left";
 }
 
+std::string WindowModel::statusAbout() const {
+  const size_t logs = state_.batchLogs.size();
+  if (logs <= 1) return state_.logPath;
+  // The same count as statusText's: every log until one is converted, then those left.
+  const bool counting = converted_.size() == logs;
+  std::string text = counting ? "Left to convert:" : "";
+  size_t listed = 0, unlisted = 0;
+  for (size_t i = 0; i < logs; ++i) {
+    if (counting && !stillToConvert(i)) continue;
+    if (listed == kStatusAboutLogs) {
+      ++unlisted;
+      continue;
+    }
+    if (!text.empty()) text += '\n';
+    text += state_.batchLogs[i];
+    ++listed;
+  }
+  if (unlisted > 0)
+    text += "\nand " + std::to_string(unlisted) + (unlisted == 1 ? " more log" : " more logs");
+  return text;
+}
+
 std::string WindowModel::windowDescription() const {
   std::string text = filePart(state_.logPath);
   const size_t logs = state_.batchLogs.size();
@@ -72,7 +94,7 @@ void WindowModel::startReading(size_t buckets, const FaultSeams& seams) {
     unread_ = "not read: " + err;
   } else {
     // The bar shows the reading, in thousandths of the log.
-    showStatus(statusText(), state_.logPath, kReadingSteps);
+    showStatus(statusText(), statusAbout(), kReadingSteps);
     view_.nameProgress(kProgressReading);
   }
   for (int n = 1; n <= channelRows(); ++n) showTrace(n);
@@ -97,7 +119,7 @@ void WindowModel::takeReading() {
     state_.logCounted = true;
   }
   // The bar, back at 0, runs for the export's rows from here on.
-  showStatus(statusText(), state_.logPath, progressMaximum());
+  showStatus(statusText(), statusAbout(), progressMaximum());
   view_.nameProgress(kProgressName);
   for (int n = 1; n <= channelRows(); ++n) showTrace(n);
 }
@@ -152,7 +174,7 @@ void WindowModel::convert(const FaultSeams& seams) {
     reading_.stop();
     unread_ = kNotReadConvertFirst;
     for (int n = 1; n <= channelRows(); ++n) showTrace(n);
-    showStatus(statusText(), state_.logPath, progressMaximum());
+    showStatus(statusText(), statusAbout(), progressMaximum());
   }
   for (int n = 1; n <= channelRows(); ++n) {
     state_.channelTable[n].name = oneLine(view_.editText(nameFieldId(n)));
@@ -334,14 +356,14 @@ void WindowModel::finishConverting() {
     if (folderRefused) message += "\n\nChoose a folder to write the export there instead.";
   }
   // The status bar says what is left to convert.
-  if (batch) showStatus(statusText(), state_.logPath, progressMaximum());
+  if (batch) showStatus(statusText(), statusAbout(), progressMaximum());
   // Input made meanwhile is dropped; then the window takes input again, so the user can fix
   // the cause and convert again, or close it.
   view_.dropQueuedInput();
   inputClosed_ = false;
   view_.showInputClosed(false);
   view_.nameProgress(kProgressName);
-  if (!batch) showStatus(statusText(), state_.logPath, progressMaximum());
+  if (!batch) showStatus(statusText(), statusAbout(), progressMaximum());
   setProgress(0);
   if (folderRefused) {
     // A folder chosen takes these exports and every later one; what is left converts at once.

@@ -40,11 +40,12 @@ class WindowView {
   virtual int32_t chooseColor(int32_t initial, const std::string& title) = 0;
   // Shows the export's progress (rows written).
   virtual void setProgress(int32_t rows) = 0;
-  // Shows text in the status bar's name field, with logPath, the log it is about, as its
-  // tooltip and its description for a screen reader, and makes the indicator run from 0 to
+  // Shows text in the status bar's name field, with about (the path of the log it is about, or
+  // several lines: WindowModel::statusAbout) as its tooltip and its description for a screen
+  // reader, and makes the indicator run from 0 to
   // progressMaximum (at 0 now): for each log of several converted in a row, and after them.
   // A screen reader hears text as the field's name, and is told it changed.
-  virtual void showStatus(const std::string& text, const std::string& logPath,
+  virtual void showStatus(const std::string& text, const std::string& about,
                           int32_t progressMaximum) = 0;
   // Shows every control disabled (greyed, and disabled to a screen reader) while the window
   // takes no input (from "Convert" on), or enabled again; the focus goes back where it was.
@@ -89,6 +90,12 @@ class WindowModel {
   // name; for several logs, with how many follow ("run 1.csv (+11 more)"), or, once some
   // were converted, how many are left ("2 of 12 logs left").
   std::string statusText() const;
+  // What that text is about, as the name field's tooltip and its description for a screen
+  // reader: the shown log's path; for several logs, the path of each log the text counts, one
+  // a line ("Left to convert:" first once some were converted), the first kStatusAboutLogs
+  // of them and how many more.
+  std::string statusAbout() const;
+  static constexpr size_t kStatusAboutLogs = 10;
   // What a screen reader says of the window beside its title, so that the log open is heard as
   // it appears: "track_day.csv, 9 channels"; several logs: "run 1.csv and 11 more logs, 3
   // channels".

@@ -512,6 +512,7 @@ TEST(WindowModel, StatusBarShowsTheFileNameAndCountsTheRows) {
   for (int i = 0; i <= 250; ++i) log += "12:00:00.000,1\n";
   ModelOnLog on(log, "run 3.csv");
   EXPECT_EQ(on.model.statusText(), "run 3.csv");
+  EXPECT_EQ(on.model.statusAbout(), on.state.logPath);
   EXPECT_EQ(on.model.progressMaximum(), 250);
   EXPECT_EQ(std::string(kWindowTitle), std::string("Quorvel V") + QUORVEL_VERSION);
 }
@@ -806,10 +807,13 @@ TEST(WindowModel, LogsLeftOverAreNamedAndTheNextConvertDoesOnlyThem) {
   const std::string otherChannels =
       "b.csv: its channels differ from the first log's; open it on its own";
   // Before Convert the status bar says what the batch holds; after it, what is left to do.
+  // Its tooltip names the logs counted: all four, then the one left (b is taken out).
   EXPECT_EQ(on.model.statusText(), "a.csv (+3 more)");
+  EXPECT_EQ(on.model.statusAbout(), on.dir.file("a.csv") + "\n" + on.dir.file("b.csv") + "\n" +
+                                        on.dir.file("c.csv") + "\n" + on.dir.file("d.csv"));
   on.convert();
   EXPECT_EQ(on.view.statuses.back(), "1 of 4 logs left / 10");
-  EXPECT_EQ(on.view.statusPaths.back(), on.dir.file("a.csv"));
+  EXPECT_EQ(on.view.statusPaths.back(), "Left to convert:\n" + on.dir.file("c.csv"));
   EXPECT_EQ(on.view.closeRequests, 0);
   ASSERT_EQ(on.view.errors.size(), 1u);
   EXPECT_EQ(on.view.errors[0], "These logs were not converted:\n" + otherChannels +
@@ -927,6 +931,20 @@ TEST(WindowModel, OnlyLogsTakenOutLeftTheWindowClosesAfterNamingThem) {
   EXPECT_TRUE(on.model.inputClosed());
   EXPECT_TRUE(on.state.convertUnfinished);
   EXPECT_TRUE(std::filesystem::exists(on.dir.file("a.dif")));
+}
+
+// A batch of many logs: the tooltip names the first ten, a line each, and counts the rest.
+TEST(WindowModel, AManyLogTooltipNamesTheFirstTenAndCountsTheRest) {
+  ModelOnLog on(threeChannelLog(10, 0), "run 1.csv");
+  std::string expected;
+  for (int k = 1; k <= 12; ++k) {
+    on.state.batchLogs.push_back(on.dir.file("run " + std::to_string(k) + ".csv"));
+    if (k <= 10) expected += (k > 1 ? "\n" : "") + on.state.batchLogs.back();
+  }
+  EXPECT_EQ(on.model.statusText(), "run 1.csv (+11 more)");
+  EXPECT_EQ(on.model.statusAbout(), expected + "\nand 2 more logs");
+  on.state.batchLogs.pop_back();
+  EXPECT_EQ(on.model.statusAbout(), expected + "\nand 1 more log");
 }
 
 }  // namespace

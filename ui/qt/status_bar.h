@@ -26,10 +26,10 @@ class StatusBar {
   // the first and the last value), so that painting does not slow the export down.
   void setProgress(int32_t value);
 
-  // Shows text about the log at logPath (its middle left out where it does not fit; whole to a
-  // screen reader, which is told it changed, with logPath as its description and tooltip) and
-  // a bar from 0 to maximum, at 0, painted at once.
-  void showStatus(const std::string& text, const std::string& logPath, int32_t maximum);
+  // Shows text (its middle left out where it does not fit; whole to a screen reader, which is
+  // told it changed) with about, the path of the log it is about or several lines of them, as
+  // its description and tooltip, and a bar from 0 to maximum, at 0, painted at once.
+  void showStatus(const std::string& text, const std::string& about, int32_t maximum);
 
   // The value last given to setProgress (the bar may show an older one for up to 30 ms).
   int32_t value() const { return value_; }

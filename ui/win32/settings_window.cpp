@@ -391,7 +391,7 @@ void SettingsWindow::layOut() {
   int edges[2] = {scale(kStatusFieldWidth), -1};  // the progress field to the right edge
   ::SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
   if (statusName_.empty())
-    showStatusName(model_.statusText(), state_.logPath);
+    showStatusName(model_.statusText(), model_.statusAbout());
   else
     showStatusName(statusName_, statusPath_);
   ::SendMessageW(statusBar_, SB_SETTEXTW, 1 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(L""));
@@ -607,6 +607,8 @@ void SettingsWindow::attachStatusBar() {
   pathTip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
                                nullptr, instance, nullptr);
+  // A width makes the tip break at line ends: a batch's tip names a log a line.
+  ::SendMessageW(pathTip_, TTM_SETMAXTIPWIDTH, 0, ::GetSystemMetrics(SM_CXSCREEN));
   pathText_ = widen(state_.logPath);
   TTTOOLINFOW tool = {};
   tool.cbSize = sizeof tool;
