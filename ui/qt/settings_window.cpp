@@ -246,7 +246,8 @@ bool SettingsWindow::build() {
   setAccessibleDescription(fromUtf8(model_.windowDescription()));
   model_.showAll();
 
-  statusBar_.attachStatusBar(this, model_.statusText(), model_.statusAbout(), model_.progressMaximum());
+  statusBar_.attachStatusBar(this, model_.statusText(), model_.statusAbout(),
+                             model_.progressMaximum());
   // Fitted to the screen's work area; the frame is not known before the window is shown, and
   // is taken into account once it is (below).
   fitTo(screen->availableGeometry().height());
