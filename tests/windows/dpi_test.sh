@@ -17,4 +17,4 @@ wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
 wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
   /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 wineserver -w
-wine "$tests" --gtest_filter=Win32Window.LayoutFollowsTheSystemDpi:Win32Window.TheWindowFitsAShortScreen:Win32Window.ASwatchByKeyboard:Win32Window.AFocusedCheckBoxShowsIt
+wine "$tests" --gtest_filter=Win32Window.LayoutFollowsTheSystemDpi:Win32Window.TheWindowFitsAShortScreen:Win32Window.TheRowsScrollAsTheUserScrollsThem:Win32Window.ASwatchByKeyboard:Win32Window.AFocusedCheckBoxShowsIt

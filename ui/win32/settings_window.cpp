@@ -420,6 +420,7 @@ void SettingsWindow::scrollRows(int position) {
   // Within the rows' height less the band's (nothing to scroll where every row shows).
   const int page = scale(fit_.rowsHeight);
   const int content = scale(fit_.rowsContentHeight);
+  const int before = rowsScroll_;
   rowsScroll_ = std::clamp(position, 0, std::max(0, content - page));
   SCROLLINFO info = {};
   info.cbSize = sizeof info;
@@ -433,10 +434,15 @@ void SettingsWindow::scrollRows(int position) {
     // Scaled where the table puts it in the window, then moved into the band: the same pixel
     // as without a band, whatever the rounding. A trace gives way to the band's scroll bar.
     const int width = fittedPlace(entry, fit_).width;
+    // Not the old pixels moved along (the swatches and traces paint themselves, and a thumb
+    // dragged fast left lines of other rows): every row is painted anew below.
     ::SetWindowPos(control(entry.id), nullptr, scale(entry.x),
                    scale(entry.y) - scale(kRowsTop) - rowsScroll_, scale(width),
-                   scale(entry.height), SWP_NOZORDER | SWP_NOACTIVATE);
+                   scale(entry.height), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
   }
+  if (rowsScroll_ != before)
+    ::RedrawWindow(rows_, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void SettingsWindow::showFocusedRow() {
@@ -501,11 +507,12 @@ LRESULT CALLBACK SettingsWindow::rowsProcedure(HWND band, UINT message, WPARAM w
       self->scrollRows(position);
       return 0;
     }
-    case WM_MOUSEWHEEL:
-      // Three rows a notch, as text scrolls three lines.
-      self->scrollRows(self->rowsScroll_ -
-                       GET_WHEEL_DELTA_WPARAM(w) * 3 * self->scale(30) / WHEEL_DELTA);
+    case WM_MOUSEWHEEL: {
+      // Sent, not posted (another program's, a screen reader's): as the loop scrolls.
+      MSG msg = {band, message, w, l, 0, {}};
+      self->wheelScrollsRows(msg);
       return 0;
+    }
     default:
       return ::DefWindowProcW(band, message, w, l);
   }
@@ -635,8 +642,25 @@ void SettingsWindow::runEventLoop() {
 
 void SettingsWindow::handleMessage(MSG& msg) {
   handleOne(msg);
-  // The focused row in view whichever way the focus came (Tab, a click, a screen reader).
-  showFocusedRow();
+  // The focused row in view whichever way the focus came (Tab, a click, a screen reader), when
+  // it came: after every message it would undo each scroll the user made (the arrows, the
+  // thumb, the wheel) while the focus stays in a row.
+  HWND focus = ::GetFocus();
+  if (focus != shownFocus_) {
+    shownFocus_ = focus;
+    showFocusedRow();
+  }
+}
+
+bool SettingsWindow::wheelScrollsRows(const MSG& msg) {
+  // The wheel goes to the focused control (or the one under the mouse), which does not pass
+  // it on: over any part of the window, it scrolls the rows.
+  if (msg.message != WM_MOUSEWHEEL || !rows_ || !fit_.scrolls()) return false;
+  if (msg.hwnd != window_ && !::IsChild(window_, msg.hwnd)) return false;
+  const int notches = GET_WHEEL_DELTA_WPARAM(msg.wParam);
+  // Three rows a notch, as text scrolls three lines; a fine wheel's part notch in proportion.
+  scrollRows(rowsScroll_ - notches * 3 * scale(30) / WHEEL_DELTA);
+  return true;
 }
 
 void SettingsWindow::handleOne(MSG& msg) {
@@ -649,6 +673,7 @@ void SettingsWindow::handleOne(MSG& msg) {
   }
   // From "Convert" on, input queued while the export ran reaches no control.
   if (model_.inputClosed() && isUserInput(msg.message)) return;
+  if (wheelScrollsRows(msg)) return;
   // Enter presses the focused push button or swatch, as Space does.
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
     HWND focus = ::GetFocus();

@@ -119,6 +119,9 @@ class SettingsWindow : public WindowView {
   void scrollRows(int position);
   // Scrolls the focused row control, if it is one, whole into the band's view.
   void showFocusedRow();
+  // A wheel turned over the window scrolls the rows, whichever control has the focus: whether
+  // msg was such a wheel (then taken).
+  bool wheelScrollsRows(const MSG& msg);
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
   void command(int id, int notification);
   int scale(int pixels) const { return ::MulDiv(pixels, dpi_, 96); }
@@ -149,6 +152,7 @@ class SettingsWindow : public WindowView {
   HWND rows_ = nullptr;  // the rows' band, a child of window_ and parent of every row control
   WindowFit fit_{};
   int rowsScroll_ = 0;
+  HWND shownFocus_ = nullptr;  // the focus when the rows last showed it
   HWND statusBar_ = nullptr;
   HWND progress_ = nullptr;
   HWND pathTip_ = nullptr;
