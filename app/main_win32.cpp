@@ -26,9 +26,12 @@ int runWindowProgram(int argc, char** argv) {
     ui.showError(err + "\n\n" + quorvel::kWindowUsage);
     return 2;
   }
-  if (options.help || options.version) {
-    ui.showInformation(options.help ? std::string(quorvel::kWindowUsage)
-                                    : std::string("quorvel ") + QUORVEL_VERSION);
+  if (options.help) {
+    ui.showColumns(quorvel::kWindowUsage);  // its options and their meanings line up
+    return 0;
+  }
+  if (options.version) {
+    ui.showInformation(std::string("quorvel ") + QUORVEL_VERSION);
     return 0;
   }
   quorvel::ProgramState state;

@@ -2,6 +2,7 @@
 // (button clicks, typed texts, clicks on a swatch, Tab through the dialog manager, the close
 // request), with the colour chooser and message box scripted.
 #include "settings_window.h"
+#include "text_box.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -503,6 +504,70 @@ TEST(Win32Window, TheMessageOffersAFolderChooser) {
   ::UnhookWindowsHookEx(hook);
 }
 
+// What the text box showed, as seen from a hook when it was activated.
+struct TextBoxSeen {
+  bool fixedPitch = false;
+  std::wstring text;
+  RECT outer = {};
+};
+TextBoxSeen* textBoxSeen = nullptr;
+
+LRESULT CALLBACK textBoxActivated(int code, WPARAM w, LPARAM l) {
+  if (code == HCBT_ACTIVATE && textBoxSeen) {
+    HWND box = reinterpret_cast<HWND>(w);
+    HWND text = ::GetDlgItem(box, kTextBoxTextId);
+    if (text) {
+      HDC context = ::GetDC(text);
+      HGDIOBJ previous =
+          ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0)));
+      TEXTMETRICW metrics = {};
+      ::GetTextMetricsW(context, &metrics);
+      ::SelectObject(context, previous);
+      ::ReleaseDC(text, context);
+      // The bit's name is the wrong way round: set, the font is of variable pitch.
+      textBoxSeen->fixedPitch = (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
+      std::wstring shown(static_cast<size_t>(::GetWindowTextLengthW(text)) + 1, L'\0');
+      shown.resize(static_cast<size_t>(
+          ::GetWindowTextW(text, shown.data(), static_cast<int>(shown.size()))));
+      textBoxSeen->text = shown;
+      ::GetWindowRect(box, &textBoxSeen->outer);
+      // Enter closes it, as OK does (otherwise the test waits until its time is up).
+      ::PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, w, l);
+}
+
+// The usage in its box: set in a fixed-width font, so that its options and their meanings
+// line up (a message box sets it in the proportional one), the whole text (CR LF ends), on the
+// work area, and Enter closing it. A text too large for the screen scrolls within it.
+TEST(Win32Window, TheUsageBoxSetsItsColumnsInAFixedWidthFont) {
+  HHOOK hook = ::SetWindowsHookExW(WH_CBT, textBoxActivated, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  RECT work;
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const std::string usage = "Usage: quorvel [LOG...]\n\n  -h, --help     show this help\n";
+  std::string huge;
+  for (int line = 0; line < 400; ++line) huge += std::string(300, 'x') + "\n";
+  for (const std::string& text : {usage, huge}) {
+    SCOPED_TRACE(text.size());
+    TextBoxSeen seen;
+    textBoxSeen = &seen;
+    EXPECT_TRUE(showTextBox(nullptr, "Quorvel", text));
+    textBoxSeen = nullptr;
+    EXPECT_TRUE(seen.fixedPitch);
+    std::wstring expected;
+    for (const wchar_t c : widen(text))
+      expected += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+    EXPECT_TRUE(seen.text == expected) << narrow(seen.text.substr(0, 80));
+    EXPECT_GE(seen.outer.left, work.left);
+    EXPECT_GE(seen.outer.top, work.top);
+    EXPECT_LE(seen.outer.right, work.right);
+    EXPECT_LE(seen.outer.bottom, work.bottom);
+  }
+  ::UnhookWindowsHookEx(hook);
+}
+
 // Esc closes the window as its close button does, from any control.
 TEST(Win32Window, EscClosesTheWindowAsItsCloseButtonDoes) {
   WindowOnLog on(logHeader(3, "\r\n") + "1\r\nz\r\n");
@@ -866,6 +931,91 @@ TEST(Win32Window, TheWindowFitsAShortScreen) {
   EXPECT_TRUE(std::filesystem::exists(on.dir.file("log.dif")));
 }
 
+// The band's pixels as they stand on the screen (not painted afresh, as paintedPicture's are).
+std::vector<COLORREF> shownPixels(HWND control) {
+  RECT client;
+  ::GetClientRect(control, &client);
+  HDC shown = ::GetDC(control);
+  HDC context = ::CreateCompatibleDC(shown);
+  HBITMAP picture = ::CreateCompatibleBitmap(shown, client.right, client.bottom);
+  HGDIOBJ previous = ::SelectObject(context, picture);
+  ::BitBlt(context, 0, 0, client.right, client.bottom, shown, 0, 0, SRCCOPY);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < client.bottom; ++y)
+    for (int x = 0; x < client.right; ++x) pixels.push_back(::GetPixel(context, x, y));
+  ::SelectObject(context, previous);
+  ::DeleteObject(picture);
+  ::DeleteDC(context);
+  ::ReleaseDC(control, shown);
+  return pixels;
+}
+
+// The same, once the band and every control in it have been painted anew.
+std::vector<COLORREF> repaintedPixels(HWND control) {
+  ::RedrawWindow(control, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  return shownPixels(control);
+}
+
+// On a screen too short for the rows (dpi_test.sh: 192 DPI on 1024 x 600), the user scrolls
+// them while the focus stays in row 1: the scroll bar's arrow moves them and they stay moved
+// (the focused row was shown again after every message), the wheel over the window moves them
+// whichever control has the focus (the focused one did not pass it on), and what the band
+// shows after each scroll is what it paints afresh (a dragged thumb left lines of other rows).
+TEST(Win32Window, TheRowsScrollAsTheUserScrollsThem) {
+  ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  WindowOnLog on(logHeader(10, "\r\n") + "1\r\nz\r\n");
+  ASSERT_TRUE(on.window.build());
+  if (!on.window.fit().scrolls()) GTEST_SKIP() << "every row fits this screen";
+  ::ShowWindow(on.window.window(), SW_SHOW);
+  ::SetForegroundWindow(on.window.window());
+  pump(on.window);
+  HWND band = on.window.rowsBand();
+  HWND box = on.window.control(checkBoxId(1));
+  ::SetFocus(box);
+  MSG none = {on.window.window(), WM_NULL, 0, 0, 0, {}};
+  on.window.handleMessage(none);
+  ASSERT_EQ(on.window.rowsScroll(), 0);
+  const int row = ::MulDiv(30, on.window.dpi(), 96);
+  // Two clicks on the down arrow, as the scroll bar tells the band, through the loop.
+  for (int click = 1; click <= 2; ++click) {
+    MSG arrow = {band, WM_VSCROLL, SB_LINEDOWN, 0, 0, {}};
+    on.window.handleMessage(arrow);
+    on.window.handleMessage(none);
+    EXPECT_EQ(on.window.rowsScroll(), click * row) << "the arrow's scroll was undone";
+    EXPECT_EQ(::GetFocus(), box);
+  }
+  pump(on.window);
+  {
+    const std::vector<COLORREF> shown = shownPixels(band);
+    EXPECT_TRUE(shown == repaintedPixels(band)) << "stale pixels after the arrow";
+  }
+  EXPECT_EQ(on.window.rowsScroll(), 2 * row);
+  // The wheel, sent to the focused control as Windows sends it: one notch back up, three rows
+  // (clamped at the top); then from Convert, outside the band, one notch down.
+  MSG up = {box, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, 0, {}};
+  on.window.handleMessage(up);
+  EXPECT_EQ(on.window.rowsScroll(), 0);
+  HWND convert = on.window.control(kConvertId);
+  ::SetFocus(convert);
+  on.window.handleMessage(none);
+  MSG down = {convert, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0, 0, {}};
+  on.window.handleMessage(down);
+  on.window.handleMessage(none);
+  EXPECT_EQ(on.window.rowsScroll(), std::min(3 * row, ::MulDiv(on.window.fit().rowsContentHeight -
+                                                                   on.window.fit().rowsHeight,
+                                                               on.window.dpi(), 96)));
+  pump(on.window);
+  {
+    const std::vector<COLORREF> shown = shownPixels(band);
+    EXPECT_TRUE(shown == repaintedPixels(band)) << "stale pixels after the wheel";
+  }
+  // Tab into the rows shows the row the focus lands on, scrolled to the top again.
+  for (int tab = 0; tab < 2; ++tab) pressTab(on.window, false);
+  EXPECT_EQ(focusedId(), checkBoxId(1));
+  EXPECT_EQ(on.window.rowsScroll(), 0);
+}
+
 // As a dialog does: after another window was active (the colour chooser, a message box,
 // another program), the control that had the focus has it again.
 TEST(Win32Window, FocusComesBackAfterAnotherWindowWasActive) {
@@ -1120,7 +1270,8 @@ TEST(Win32Window, AShellThatDoesNotAnswerIsNotWaitedFor) {
   ::UnregisterClassW(L"Shell_TrayWnd", ::GetModuleHandleW(nullptr));
 }
 
-// The full path of the log shows as a tooltip over the status bar's name field.
+// The full path of the log shows as a tooltip over the status bar's name field; a batch's, the
+// logs its text counts, a line each.
 TEST(Win32Window, TheFullPathIsTheNameFieldsTooltip) {
   WindowOnLog on(logHeader(2, "\r\n") + "1\r\nz\r\n");
   ASSERT_TRUE(on.window.build());
@@ -1137,6 +1288,8 @@ TEST(Win32Window, TheFullPathIsTheNameFieldsTooltip) {
   RECT field = {};
   ::SendMessageW(on.window.statusBar(), SB_GETRECT, 0, reinterpret_cast<LPARAM>(&field));
   EXPECT_TRUE(::EqualRect(&tool.rect, &field));
+  // A batch's tip names a log a line: without a width the tip ignores its line ends.
+  EXPECT_GT(::SendMessageW(on.window.pathTip(), TTM_GETMAXTIPWIDTH, 0, 0), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "settings_window.h"
 #include "shell_notification.h"
+#include "text_box.h"
 #include "windows_text.h"
 
 namespace quorvel {
@@ -170,6 +171,12 @@ std::string Win32UserInterface::showErrorOfferingFolder(const std::string& text,
 void Win32UserInterface::showInformation(const std::string& text) {
   ::MessageBoxW(window_ ? window_->window() : nullptr, widen(text).c_str(),
                 widen(kMessageCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+void Win32UserInterface::showColumns(const std::string& text) {
+  HWND owner = window_ ? window_->window() : nullptr;
+  // A message box at least, where the dialog cannot be made.
+  if (!showTextBox(owner, kMessageCaption, text)) showInformation(text);
 }
 
 void Win32UserInterface::notify(const std::string& summary, const std::string& body) {

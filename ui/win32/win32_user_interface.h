@@ -34,6 +34,8 @@ class Win32UserInterface : public UserInterface {
   bool runWindow(ProgramState& state) override;
   // Tells the user something that is not a failure (the usage, the version).
   void showInformation(const std::string& text);
+  // The same for text set in columns (the usage), in a fixed-width font (text_box.h).
+  void showColumns(const std::string& text);
 
   // The window of the last runWindow, while this object lives (null before, and after
   // notify).
