@@ -36,7 +36,8 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount) {
   return controls;
 }
 
-WindowFit fitWindow(int32_t fieldCount, int maxClientHeight, int scrollBarWidth) {
+WindowFit fitWindow(int32_t fieldCount, int maxClientHeight, int scrollBarWidth,
+                    int maxClientWidth) {
   const int rows = lastChannel(fieldCount);
   const int content = 30 * rows;
   const std::vector<ControlSpec> controls = windowControls(fieldCount);
@@ -46,18 +47,39 @@ WindowFit fitWindow(int32_t fieldCount, int maxClientHeight, int scrollBarWidth)
   const int buttonsBottom = controls[convert].y + controls[convert].height;
   // Below the buttons down to the status bar: nothing (nine rows) or empty room.
   const int room = kClientHeight - kStatusRoom - buttonsBottom;
-  const int cut = std::max(0, kClientHeight - maxClientHeight);
-  const int roomCut = std::min(cut, room);
-  const int rowsCut = std::min(cut - roomCut, std::max(0, content - 30));
-  // A scroll bar along the right edge: the traces end two pixels before it.
-  const int traceRoom = kClientWidth - 350 - scrollBarWidth - 2;
-  const int traceWidth = rowsCut > 0 ? std::clamp(traceRoom, 0, kTraceWidth) : kTraceWidth;
-  return {kClientHeight - roomCut - rowsCut, content - rowsCut, content, rowsCut, traceWidth};
+  const int clientWidth = std::clamp(maxClientWidth, kClientMinimumWidth, kClientWidth);
+  // The band with a sideways scroll bar sidewaysBar high below its rows (which pushes the
+  // buttons down into the empty room, then the window taller), fitted to the height.
+  auto fit = [&](int sidewaysBar) {
+    const int needed = kClientHeight + std::max(0, sidewaysBar - room);
+    const int roomLeft = std::max(0, room - sidewaysBar);
+    const int cut = std::max(0, needed - maxClientHeight);
+    const int roomCut = std::min(cut, roomLeft);
+    const int rowsCut = rows > 0 ? std::min(cut - roomCut, std::max(0, content - 30)) : 0;
+    // The traces end 10 pixels before the window's edge, or two before the upright scroll bar.
+    const int traceRoom = clientWidth - 350 - (rowsCut > 0 ? scrollBarWidth + 2 : 10);
+    WindowFit f{};
+    f.clientHeight = needed - roomCut - rowsCut;
+    f.rowsHeight = content + sidewaysBar - rowsCut;
+    f.rowsContentHeight = content;
+    f.buttonsRaise = rowsCut - sidewaysBar;
+    f.traceWidth = std::clamp(traceRoom, kTraceMinimumWidth, kTraceWidth);
+    f.clientWidth = clientWidth;
+    f.rowsContentWidth = clientWidth + (rows > 0 ? std::max(0, kTraceMinimumWidth - traceRoom) : 0);
+    f.sidewaysBar = sidewaysBar;
+    return f;
+  };
+  const WindowFit upright = fit(0);
+  // Too narrow even for the narrowest traces: the band scrolls sideways too (no band for a
+  // log without rows).
+  if (rows == 0 || upright.rowsContentWidth == clientWidth) return upright;
+  return fit(std::max(1, scrollBarWidth));
 }
 
 ControlSpec fittedPlace(const ControlSpec& control, const WindowFit& fit) {
   ControlSpec placed = control;
-  if (control.kind == ControlKind::kTrace) placed.width = fit.traceWidth;
+  if (control.kind == ControlKind::kTrace || control.id == kTraceHeadingId)
+    placed.width = fit.traceWidth;
   if (control.channel != 0)
     placed.y -= kRowsTop;
   else if (control.kind == ControlKind::kButton)

@@ -63,29 +63,45 @@ std::vector<ControlSpec> windowControls(int32_t fieldCount);
 // row control lies in the band at its table place less kRowsTop (row 1's at 5).
 inline constexpr int kRowsTop = 35;
 
-// How the window fits a screen: its client height and its rows' band, at 96 DPI.
+// How the window fits a screen: its client area and its rows' band, at 96 DPI.
 struct WindowFit {
   int clientHeight;       // kClientHeight where the whole window fits
-  int rowsHeight;         // the band's visible height
+  int rowsHeight;         // the band's height, its sideways scroll bar included
   int rowsContentHeight;  // the height of every row together (30 each)
-  int buttonsRaise;       // how far the buttons stand above their table place
-  int traceWidth;         // the traces' width: narrower than kTraceWidth where the band's
-                          // scroll bar would otherwise lie over their right end
+  int buttonsRaise;       // how far the buttons stand above their table place (below it, where
+                          // negative: under a band that scrolls sideways)
+  int traceWidth;         // the traces' width (and their heading's): narrower than kTraceWidth
+                          // where the band's scroll bar would otherwise lie over their right
+                          // end, or the screen is narrow
+  int clientWidth;        // kClientWidth where the whole window fits
+  int rowsContentWidth;   // the width of the rows together: clientWidth, or more where the
+                          // band scrolls sideways
+  int sidewaysBar;        // the height of the band's sideways scroll bar, where it has one
   // Whether the band shows fewer rows than there are, and scrolls.
-  bool scrolls() const { return rowsHeight < rowsContentHeight; }
+  bool scrolls() const { return rowsHeight - sidewaysBar < rowsContentHeight; }
+  // Whether the band shows the rows' right end only when scrolled sideways.
+  bool scrollsSideways() const { return sidewaysBar > 0; }
 };
 
-// The window for a log of fieldCount fields in a client area at most maxClientHeight high: the
-// table's window, point for point, where it fits. Otherwise the empty room below the buttons
-// goes first, then the band shortens and scrolls (the headings, the buttons and the status
-// bar stay whole and in view), down to one row: on a screen too short even for that the
-// window is taller than maxClientHeight. scrollBarWidth is the width of the band's scroll bar,
-// which lies along the window's right edge while the band scrolls.
-WindowFit fitWindow(int32_t fieldCount, int maxClientHeight, int scrollBarWidth = 0);
+// The narrowest the traces get before the rows scroll sideways, and the narrowest client area
+// (the buttons and the status bar's name field whole), at 96 DPI.
+inline constexpr int kTraceMinimumWidth = 40;
+inline constexpr int kClientMinimumWidth = 290;
+
+// The window for a log of fieldCount fields in a client area at most maxClientWidth wide and
+// maxClientHeight high: the table's window, point for point, where it fits. Too short: the
+// empty room below the buttons goes first, then the band shortens and scrolls (the headings,
+// the buttons and the status bar stay whole and in view), down to one row; on a screen too
+// short even for that the window is taller than maxClientHeight. Too narrow: the traces narrow,
+// down to kTraceMinimumWidth, then the band scrolls sideways (its scroll bar below the rows,
+// scrollBarWidth high), down to kClientMinimumWidth. scrollBarWidth is the width of the band's
+// scroll bars; the upright one lies along the window's right edge while the band scrolls.
+WindowFit fitWindow(int32_t fieldCount, int maxClientHeight, int scrollBarWidth = 0,
+                    int maxClientWidth = kClientWidth);
 
 // Where a control stands in its parent under that fit: a row control's y in the band (before
-// any scrolling), a button's raised by buttonsRaise, a trace traceWidth wide; the headings
-// where the table puts them.
+// any scrolling), a button's raised by buttonsRaise, a trace and its heading traceWidth wide;
+// the other headings where the table puts them.
 ControlSpec fittedPlace(const ControlSpec& control, const WindowFit& fit);
 
 // Whether controls of that kind take the keyboard focus.

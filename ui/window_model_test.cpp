@@ -198,38 +198,57 @@ TEST(WindowControls, FocusFollowsCreationOrderPastHeadings) {
 }
 
 // A screen too short for the window: the empty room below the buttons goes first, then the
-// rows' band shortens and scrolls, down to one row; where the window fits it is the table's.
-TEST(WindowControls, TheWindowFitsAShortScreen) {
+// rows' band shortens and scrolls, down to one row. Too narrow: the traces narrow, then the band
+// scrolls sideways, its scroll bar below the rows. Where the window fits it is the table's.
+TEST(WindowControls, TheWindowFitsAShortOrNarrowScreen) {
   struct Case {
     const char* what;
     int32_t fieldCount;
-    int maxClientHeight;
+    int maxClientHeight, maxClientWidth;
     WindowFit fit;
   } cases[] = {
-      // The scroll bar 16 pixels wide: the traces give way to it where the band scrolls.
-      {"nine rows, room to spare", 10, 1000, {370, 270, 270, 0, 140}},
-      {"nine rows, exactly room", 12, 370, {370, 270, 270, 0, 140}},
-      {"nine rows, a pixel short", 10, 369, {369, 269, 270, 1, 132}},
-      {"nine rows at 200 % on 600 pixels", 10, 270, {270, 170, 270, 100, 132}},
-      {"nine rows, down to one", 10, 50, {130, 30, 270, 240, 132}},
-      {"three rows: the empty room goes first", 4, 250, {250, 90, 90, 0, 140}},
-      {"three rows, then the band", 4, 150, {150, 50, 90, 40, 132}},
-      {"no header: nothing to scroll", 1, 50, {100, 0, 0, 0, 140}},
+      // The scroll bars 16 pixels wide: the traces give way to the upright one where the band
+      // scrolls.
+      {"nine rows, room to spare", 10, 1000, 1000, {370, 270, 270, 0, 140, 500, 500, 0}},
+      {"nine rows, exactly room", 12, 370, 500, {370, 270, 270, 0, 140, 500, 500, 0}},
+      {"nine rows, a pixel short", 10, 369, 500, {369, 269, 270, 1, 132, 500, 500, 0}},
+      {"nine rows at 200 % on 1024 x 600", 10, 270, 500, {270, 170, 270, 100, 132, 500, 500, 0}},
+      {"nine rows, down to one", 10, 50, 500, {130, 30, 270, 240, 132, 500, 500, 0}},
+      {"three rows: the empty room goes first", 4, 250, 500, {250, 90, 90, 0, 140, 500, 500, 0}},
+      {"three rows, then the band", 4, 150, 500, {150, 50, 90, 40, 132, 500, 500, 0}},
+      {"no header: nothing to scroll", 1, 50, 500, {100, 0, 0, 0, 140, 500, 500, 0}},
+      {"narrow: the traces narrow first", 10, 1000, 450, {370, 270, 270, 0, 90, 450, 450, 0}},
+      {"the narrowest traces", 10, 1000, 400, {370, 270, 270, 0, 40, 400, 400, 0}},
+      // Sideways: the bar takes the empty room below the buttons, or makes the band shorter.
+      {"three rows, sideways", 4, 1000, 380, {370, 106, 90, -16, 40, 380, 400, 16}},
+      {"nine rows, sideways, the band a bar shorter",
+       10,
+       370,
+       390,
+       {370, 270, 270, 0, 40, 390, 408, 16}},
+      {"nine rows at 200 % on 800 x 600", 10, 270, 395, {270, 170, 270, 100, 40, 395, 408, 16}},
+      {"narrower than the buttons", 4, 1000, 200, {370, 106, 90, -16, 40, 290, 400, 16}},
+      {"no header, narrow: no band", 1, 1000, 300, {370, 0, 0, 0, 40, 300, 300, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const WindowFit fit = fitWindow(c.fieldCount, c.maxClientHeight, 16);
+    const WindowFit fit = fitWindow(c.fieldCount, c.maxClientHeight, 16, c.maxClientWidth);
     EXPECT_EQ(fit.traceWidth, c.fit.traceWidth);
     EXPECT_EQ(fit.clientHeight, c.fit.clientHeight);
     EXPECT_EQ(fit.rowsHeight, c.fit.rowsHeight);
     EXPECT_EQ(fit.rowsContentHeight, c.fit.rowsContentHeight);
     EXPECT_EQ(fit.buttonsRaise, c.fit.buttonsRaise);
-    EXPECT_EQ(fit.scrolls(), fit.rowsHeight < 30 * lastChannel(c.fieldCount));
-    // Headings, band, buttons and status bar in that order, none over another.
+    EXPECT_EQ(fit.clientWidth, c.fit.clientWidth);
+    EXPECT_EQ(fit.rowsContentWidth, c.fit.rowsContentWidth);
+    EXPECT_EQ(fit.sidewaysBar, c.fit.sidewaysBar);
+    EXPECT_EQ(fit.scrolls(), fit.rowsHeight - fit.sidewaysBar < 30 * lastChannel(c.fieldCount));
+    EXPECT_EQ(fit.scrollsSideways(), fit.rowsContentWidth > fit.clientWidth);
+    // Headings, band, buttons and status bar in that order, none over another; the buttons
+    // within the window's width, the traces within the rows' and clear of the scroll bar.
     for (const ControlSpec& control : windowControls(c.fieldCount)) {
       const ControlSpec placed = fittedPlace(control, fit);
-      if (control.kind == ControlKind::kTrace && fit.scrolls()) {
-        EXPECT_LE(placed.x + placed.width + 2, kClientWidth - 16);  // clear of the scroll bar
+      if (control.kind == ControlKind::kTrace) {
+        EXPECT_LE(placed.x + placed.width + (fit.scrolls() ? 16 + 2 : 10), fit.rowsContentWidth);
       }
       if (control.channel != 0) {
         EXPECT_EQ(placed.y + kRowsTop, control.y);
@@ -237,6 +256,7 @@ TEST(WindowControls, TheWindowFitsAShortScreen) {
       } else if (control.kind == ControlKind::kButton) {
         EXPECT_GE(placed.y, kRowsTop + fit.rowsHeight + 15);
         EXPECT_LE(placed.y + placed.height, fit.clientHeight - kStatusRoom);
+        EXPECT_LE(placed.x + placed.width, fit.clientWidth);
       } else {
         EXPECT_LE(placed.y + placed.height, kRowsTop);
       }

@@ -432,66 +432,79 @@ else
   fail "the AT-SPI tools are missing (make test installs at-spi2-core and python3-pyatspi)"
 fi
 
-# 8. A small laptop at 200 % (1024 x 600, Qt's scale factor 2): the window is shortened to the
-#    screen, its rows scroll, and Convert, in view at the bottom, is pressed by a real click.
-exec 4< <(exec Xvfb -displayfd 1 -screen 0 1024x600x24 -nolisten tcp 2>>"$work/xvfb.log")
-small_server=$!
-if read -r -t 20 small <&4; then
-  DISPLAY=:$small openbox --sm-disable >>"$work/openbox.log" 2>&1 &
-  small_manager=$!
-  for _ in $(seq 100); do
-    DISPLAY=:$small xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  {
-    printf '"Time","A","B","C","D","E","F","G","H","I"\r\n'
-    printf '1,2,3,4,5,6,7,8,9,10\r\n'
-  } >"$work/nine.csv"
-  rm -f "$work/nine.dif"
-  DISPLAY=:$small QT_SCALE_FACTOR=2 "$work/quorvel" "$work/nine.csv" >"$work/program.log" 2>&1 &
-  small_program=$!
-  small_window=
-  for _ in $(seq 600); do
-    small_window=$(DISPLAY=:$small xdotool search --onlyvisible --name "$title_pattern" 2>/dev/null | head -n 1)
-    [ -n "$small_window" ] && DISPLAY=:$small xprop -id "$small_window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
-    sleep 0.05
-  done
-  if [ -n "$small_window" ]; then
-    sleep 0.5
-    info=$(DISPLAY=:$small xwininfo -id "$small_window")
-    read -r x y w h < <(awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
-      /Width/ { w = $2 } /Height/ { h = $2 } END { print x + 0, y + 0, w + 0, h + 0 }' <<<"$info")
-    read -r fl fr ft fb < <(DISPLAY=:$small xprop -id "$small_window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    expect_eq "the window keeps its width at 200 %" 1000 "$w"
-    if [ $((y - ft)) -ge 0 ] && [ $((y + h + fb)) -le 600 ]; then
-      pass "the framed window fits the 600-pixel screen (client $w x $h)"
-    else
-      fail "the framed window does not fit the screen: client at $y, $h high, frame $ft/$fb"
-    fi
-    DISPLAY=:$small import -window root "$work/small-screen.png" 2>/dev/null
-    # Convert stands 50 points above the client's bottom edge: its middle, at scale 2.
-    DISPLAY=:$small xdotool mousemove --sync $((x + 2 * 145)) $((y + h - 2 * 35)) click 1
-    for _ in $(seq 200); do
-      kill -0 "$small_program" 2>/dev/null || break
+# 8. Small screens at 200 % (Qt's scale factor 2): a small laptop (1024 x 600), where the window
+#    is shortened to the screen and its rows scroll, and an old netbook's 800 x 600, where the
+#    traces narrow and the rows scroll sideways too; the framed window lies within the screen
+#    both ways, and Convert, in view at the bottom, is pressed by a real click.
+small_screen() {
+  local screen_width=$1 screen_height=$2
+  exec 4< <(exec Xvfb -displayfd 1 -screen 0 ${screen_width}x${screen_height}x24 -nolisten tcp 2>>"$work/xvfb.log")
+  small_server=$!
+  if read -r -t 20 small <&4; then
+    DISPLAY=:$small openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+    small_manager=$!
+    for _ in $(seq 100); do
+      DISPLAY=:$small xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+    {
+      printf '"Time","A","B","C","D","E","F","G","H","I"\r\n'
+      printf '1,2,3,4,5,6,7,8,9,10\r\n'
+    } >"$work/nine.csv"
+    rm -f "$work/nine.dif"
+    DISPLAY=:$small QT_SCALE_FACTOR=2 "$work/quorvel" "$work/nine.csv" >"$work/program.log" 2>&1 &
+    small_program=$!
+    small_window=
+    for _ in $(seq 600); do
+      small_window=$(DISPLAY=:$small xdotool search --onlyvisible --name "$title_pattern" 2>/dev/null | head -n 1)
+      [ -n "$small_window" ] && DISPLAY=:$small xprop -id "$small_window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
       sleep 0.05
     done
-    wait "$small_program"
-    small_status=$?
-    if [ -s "$work/nine.dif" ] && [ "$small_status" -eq 0 ]; then
-      pass "a click on Convert at the bottom of the short window converts"
+    if [ -n "$small_window" ]; then
+      sleep 0.5
+      info=$(DISPLAY=:$small xwininfo -id "$small_window")
+      read -r x y w h < <(awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        /Width/ { w = $2 } /Height/ { h = $2 } END { print x + 0, y + 0, w + 0, h + 0 }' <<<"$info")
+      read -r fl fr ft fb < <(DISPLAY=:$small xprop -id "$small_window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+      if [ "$screen_width" -ge 1024 ]; then
+        expect_eq "the window keeps its width at 200 %" 1000 "$w"
+      elif [ $((x - fl)) -ge 0 ] && [ $((x + w + fr)) -le "$screen_width" ]; then
+        pass "the framed window fits the ${screen_width}-pixel width (client $w x $h)"
+      else
+        fail "the framed window does not fit the width: client at $x, $w wide, frame $fl/$fr"
+      fi
+      if [ $((y - ft)) -ge 0 ] && [ $((y + h + fb)) -le "$screen_height" ]; then
+        pass "the framed window fits the ${screen_height}-pixel height (client $w x $h)"
+      else
+        fail "the framed window does not fit the screen: client at $y, $h high, frame $ft/$fb"
+      fi
+      DISPLAY=:$small import -window root "$work/small-screen-$screen_width.png" 2>/dev/null
+      # Convert stands 50 points above the client's bottom edge: its middle, at scale 2.
+      DISPLAY=:$small xdotool mousemove --sync $((x + 2 * 145)) $((y + h - 2 * 35)) click 1
+      for _ in $(seq 200); do
+        kill -0 "$small_program" 2>/dev/null || break
+        sleep 0.05
+      done
+      wait "$small_program"
+      small_status=$?
+      if [ -s "$work/nine.dif" ] && [ "$small_status" -eq 0 ]; then
+        pass "a click on Convert at the bottom of the window on ${screen_width} x ${screen_height} converts"
+      else
+        fail "Convert was not reached on ${screen_width} x ${screen_height} (status $small_status)"
+        tail -n 20 "$work/program.log"
+      fi
     else
-      fail "Convert was not reached on the short screen (status $small_status)"
-      tail -n 20 "$work/program.log"
+      fail "the window did not appear on the small screen"
     fi
+    kill "$small_program" "$small_manager" 2>/dev/null
+    wait "$small_program" 2>/dev/null
   else
-    fail "the window did not appear on the small screen"
+    fail "the small Xvfb did not start"
   fi
-  kill "$small_program" "$small_manager" 2>/dev/null
-  wait "$small_program" 2>/dev/null
-else
-  fail "the small Xvfb did not start"
-fi
-kill "$small_server" 2>/dev/null
+  kill "$small_server" 2>/dev/null
+}
+small_screen 1024 600
+small_screen 800 600
 
 # 8b. The display goes away in the middle of Convert (an X server that dies, a lost remote
 #     session): the program ends, and the export it was writing leaves nothing behind, also

@@ -155,6 +155,9 @@ bool SettingsWindow::build() {
   rows_ = new QWidget;
   rows_->setAutoFillBackground(false);
   rowsArea_->setWidget(rows_);
+  // The headings over their columns while the rows scroll sideways (on a narrow screen).
+  connect(rowsArea_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+          &SettingsWindow::followSideways);
   // The focused row in view whichever way the focus came (Tab, a click, a screen reader).
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (now && rows_->isAncestorOf(now)) rowsArea_->ensureWidgetVisible(now, 0, 5);
@@ -250,7 +253,7 @@ bool SettingsWindow::build() {
                              model_.progressMaximum());
   // Fitted to the screen's work area; the frame is not known before the window is shown, and
   // is taken into account once it is (below).
-  fitTo(screen->availableGeometry().height());
+  fitTo(screen->availableGeometry().size());
 
   QCoreApplication::instance()->installEventFilter(this);
   show();
@@ -267,24 +270,35 @@ bool SettingsWindow::build() {
   waited.start();
   while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 1000)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-  fitTo(screen->availableGeometry().height() - (frameGeometry().height() - height()));
+  fitTo(screen->availableGeometry().size() - (frameGeometry().size() - size()));
   centre(screen);
   return true;
 }
 
-void SettingsWindow::fitTo(int maxClientHeight) {
-  fit_ = fitWindow(state_.log.fieldCount, maxClientHeight,
-                   rowsArea_->verticalScrollBar()->sizeHint().width());
-  setFixedSize(kClientWidth, fit_.clientHeight);
+void SettingsWindow::fitTo(QSize maxClient) {
+  fit_ = fitWindow(state_.log.fieldCount, maxClient.height(),
+                   rowsArea_->verticalScrollBar()->sizeHint().width(), maxClient.width());
+  setFixedSize(fit_.clientWidth, fit_.clientHeight);
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
     const ControlSpec placed = fittedPlace(entry, fit_);
     control(entry.id)->setGeometry(placed.x, placed.y, placed.width, placed.height);
   }
-  rowsArea_->setGeometry(0, kRowsTop, kClientWidth, fit_.rowsHeight);
-  rows_->setFixedSize(kClientWidth, fit_.rowsContentHeight);
+  rowsArea_->setHorizontalScrollBarPolicy(fit_.scrollsSideways() ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAlwaysOff);
+  rowsArea_->setGeometry(0, kRowsTop, fit_.clientWidth, fit_.rowsHeight);
+  rows_->setFixedSize(fit_.rowsContentWidth, fit_.rowsContentHeight);
+  followSideways(rowsArea_->horizontalScrollBar()->value());
   statusBar_.keepAtBottom(this);
   if (QWidget* focused = focusWidget(); focused && rows_->isAncestorOf(focused))
     rowsArea_->ensureWidgetVisible(focused, 0, 5);
+}
+
+void SettingsWindow::followSideways(int scrolled) {
+  for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
+    if (entry.kind != ControlKind::kHeading) continue;
+    const ControlSpec placed = fittedPlace(entry, fit_);
+    control(entry.id)->move(placed.x - scrolled, placed.y);
+  }
 }
 
 void SettingsWindow::centre(QScreen* screen) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -37,9 +38,10 @@ class SettingsWindow : public QWidget, public WindowView {
   // Returns false when there is no screen to show it on.
   bool build();
 
-  // Fits the window into a client area at most maxClientHeight pixels high (fitWindow): the
-  // rows scroll in their band where they must. build() fits it to the screen's work area.
-  void fitTo(int maxClientHeight);
+  // Fits the window into a client area of at most maxClient (fitWindow): the traces narrow
+  // and the rows scroll in their band, up and down or sideways, where they must. build() fits
+  // it to the screen's work area.
+  void fitTo(QSize maxClient);
   const WindowFit& fit() const { return fit_; }
   // The band the rows lie in, which scrolls them when the window is shorter than the table's.
   QScrollArea* rowsArea() const { return rowsArea_; }
@@ -103,6 +105,8 @@ class SettingsWindow : public QWidget, public WindowView {
   bool event(QEvent* event) override;
 
  private:
+  // Keeps the headings over their columns while the rows are scrolled sideways by scrolled.
+  void followSideways(int scrolled);
   void centre(QScreen* screen);
 
   ProgramState& state_;

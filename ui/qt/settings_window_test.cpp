@@ -233,7 +233,7 @@ class SettingsWindowTest : public QObject {
     auto& [dir, state, dialogs, window] = on;
     QVERIFY(window.build());
     QVERIFY(!window.rowsArea()->verticalScrollBar()->isVisible());  // the table's window
-    window.fitTo(270);
+    window.fitTo(QSize(500, 270));
     QCOMPARE(window.size(), QSize(500, 270));
     QCOMPARE(geometryOf(window, kConvertId), QRect(70, 220, 150, 30));
     QCOMPARE(geometryOf(window, kResetId), QRect(230, 220, 50, 30));
@@ -274,12 +274,56 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), window.control(swatchId(9)));
     QVERIFY(inView(swatchId(9)));
     // Room again: the table's window, point for point.
-    window.fitTo(2000);
+    window.fitTo(QSize(2000, 2000));
     QCOMPARE(window.size(), QSize(500, 370));
     for (const ControlSpec& entry : windowControls(state.log.fieldCount))
       QCOMPARE(geometryOf(window, entry.id), QRect(entry.x, entry.y, entry.width, entry.height));
     QCoreApplication::processEvents();
     QVERIFY(!window.rowsArea()->verticalScrollBar()->isVisible());
+  }
+
+  // On a screen too narrow for the window (800 x 600 at 200 %: 395 points of client width), the
+  // traces narrow and the rows scroll sideways in their band: the window, its buttons and its
+  // status bar stay within the width, and the headings stay over their columns as the rows
+  // scroll.
+  void aNarrowScreenScrollsTheRowsSideways() {
+    WindowOnLog on(logHeader(10) + "1\nz\n");
+    auto& [dir, state, dialogs, window] = on;
+    QVERIFY(window.build());
+    window.fitTo(QSize(395, 270));
+    QCOMPARE(window.size(), QSize(395, 270));
+    QCOMPARE(window.rowsArea()->geometry(), QRect(0, kRowsTop, 395, 170));
+    QCOMPARE(geometryOf(window, kConvertId), QRect(70, 220, 150, 30));
+    QCOMPARE(geometryOf(window, kResetId), QRect(230, 220, 50, 30));
+    QCOMPARE(window.statusBar().bar()->geometry(),
+             QRect(0, 270 - window.statusBar().bar()->height(), 395,
+                   window.statusBar().bar()->height()));
+    QVERIFY(window.statusBar().progress()->mapTo(&window, QPoint(0, 0)).x() +
+                window.statusBar().progress()->width() <=
+            395);
+    QCoreApplication::processEvents();  // the band lays its scroll bars out on its next turn
+    QScrollBar* sideways = window.rowsArea()->horizontalScrollBar();
+    QVERIFY(sideways->isVisible());
+    QVERIFY(window.rowsArea()->verticalScrollBar()->isVisible());
+    QCOMPARE(window.control(traceId(1))->width(), kTraceMinimumWidth);
+    // Scrolled to the right end: each trace whole in view, its heading over it.
+    sideways->setValue(sideways->maximum());
+    QVERIFY(sideways->maximum() > 0);
+    QWidget* viewport = window.rowsArea()->viewport();
+    QWidget* trace = window.control(traceId(1));
+    QVERIFY(viewport->rect().contains(QRect(trace->mapTo(viewport, QPoint(0, 0)), trace->size())));
+    QWidget* heading = window.control(kTraceHeadingId);
+    QCOMPARE(heading->mapTo(&window, QPoint(0, 0)).x(), trace->mapTo(&window, QPoint(0, 0)).x());
+    QCOMPARE(heading->width(), trace->width());
+    sideways->setValue(0);
+    QCOMPARE(geometryOf(window, kInUseHeadingId), QRect(10, 10, 50, 20));
+    // Room again: the table's window, point for point, with nothing to scroll sideways.
+    window.fitTo(QSize(2000, 2000));
+    QCOMPARE(window.size(), QSize(500, 370));
+    for (const ControlSpec& entry : windowControls(state.log.fieldCount))
+      QCOMPARE(geometryOf(window, entry.id), QRect(entry.x, entry.y, entry.width, entry.height));
+    QCoreApplication::processEvents();
+    QVERIFY(!window.rowsArea()->horizontalScrollBar()->isVisible());
   }
 
   void tabFollowsCreationOrderAndWraps() {

@@ -55,7 +55,14 @@ void StatusBar::attachStatusBar(QWidget* window, const std::string& text,
 }
 
 void StatusBar::keepAtBottom(QWidget* window) {
-  if (bar_) bar_->move(0, window->height() - bar_->height());
+  if (!bar_) return;
+  const int height = bar_->height();
+  bar_->setGeometry(0, window->height() - height, window->width(), height);
+  // The progress field to the window's right edge, however wide the window is now.
+  const int field1Width = window->width() - kFieldWidth;
+  progress_->parentWidget()->setGeometry(kFieldWidth, 0, field1Width, height);
+  const Margins& m = kProgressMargins;
+  progress_->setGeometry(m.left, m.top, field1Width - m.left - m.right, height - m.top - m.bottom);
 }
 
 // A name wider than the field loses its middle, so its start and extension stay visible; the

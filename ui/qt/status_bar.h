@@ -19,7 +19,8 @@ class StatusBar {
   void attachStatusBar(QWidget* window, const std::string& text, const std::string& logPath,
                        int64_t rows);
 
-  // Moves the bar back to the bottom of window, after the window's height changed.
+  // Moves the bar back to the bottom of window, across its width, after the window's size
+  // changed.
   void keepAtBottom(QWidget* window);
 
   // Takes the export's progress. The bar shows it at once, but at most every 30 ms (and always

@@ -282,12 +282,14 @@ void SettingsWindow::fitToScreen() {
   RECT frame = {0, 0, 0, 0};
   ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi_));
   const int frameHeight = frame.bottom - frame.top;
+  const int frameWidth = frame.right - frame.left;
   fit_ = fitWindow(state_.log.fieldCount,
                    static_cast<int>(work.bottom - work.top - frameHeight) * 96 / dpi_,
-                   ::GetSystemMetricsForDpi(SM_CXVSCROLL, static_cast<UINT>(dpi_)) * 96 / dpi_);
+                   ::GetSystemMetricsForDpi(SM_CXVSCROLL, static_cast<UINT>(dpi_)) * 96 / dpi_,
+                   static_cast<int>(work.right - work.left - frameWidth) * 96 / dpi_);
 
   // The outer size for the fitted client area (scaled), centred in the work area.
-  RECT outer = {0, 0, scale(kClientWidth), scale(fit_.clientHeight)};
+  RECT outer = {0, 0, scale(fit_.clientWidth), scale(fit_.clientHeight)};
   ::AdjustWindowRectExForDpi(&outer, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi_));
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
@@ -311,10 +313,10 @@ void SettingsWindow::createControls() {
   // the whole window. Made after the headings and before the buttons: the Tab order is the
   // order of creation, and the dialog manager steps into the band (WS_EX_CONTROLPARENT).
   auto makeBand = [&] {
-    rows_ =
-        ::CreateWindowExW(WS_EX_CONTROLPARENT, kRowsClass, nullptr,
-                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN, 0, 0, 0, 0, window_,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRowsId)), instance, this);
+    rows_ = ::CreateWindowExW(
+        WS_EX_CONTROLPARENT, kRowsClass, nullptr,
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_CLIPCHILDREN, 0, 0, 0, 0, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRowsId)), instance, this);
   };
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
     if (!rows_ && entry.kind != ControlKind::kHeading) makeBand();
@@ -363,13 +365,13 @@ void SettingsWindow::createControls() {
 void SettingsWindow::layOut() {
   // Every control at its fitted place, scaled to the window's DPI, in the font of that DPI; the
   // rows in their band, scrolled as far as it is.
-  ::SetWindowPos(rows_, nullptr, 0, scale(kRowsTop), scale(kClientWidth), scale(fit_.rowsHeight),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(rows_, nullptr, 0, scale(kRowsTop), scale(fit_.clientWidth),
+                 scale(fit_.rowsHeight), SWP_NOZORDER | SWP_NOACTIVATE);
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
     HWND control = this->control(entry.id);
     const ControlSpec placed = fittedPlace(entry, fit_);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-    if (entry.channel == 0)
+    if (entry.channel == 0 && entry.kind != ControlKind::kHeading)
       ::SetWindowPos(control, nullptr, scale(placed.x), scale(placed.y), scale(placed.width),
                      scale(placed.height), SWP_NOZORDER | SWP_NOACTIVATE);
     // The font's margins (set with it) leave too little of a 50-pixel field for the unit
@@ -378,7 +380,7 @@ void SettingsWindow::layOut() {
       ::SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                      MAKELPARAM(scale(1), scale(1)));
   }
-  scrollRows(rowsScroll_);
+  scrollRows(rowsScroll_, rowsAcross_);
 
   ::SendMessageW(statusBar_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   ::SendMessageW(statusBar_, SB_SETMINHEIGHT, static_cast<WPARAM>(scale(kStatusMinimumHeight)), 0);
@@ -416,12 +418,19 @@ void SettingsWindow::layOut() {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void SettingsWindow::scrollRows(int position) {
-  // Within the rows' height less the band's (nothing to scroll where every row shows).
-  const int page = scale(fit_.rowsHeight);
+void SettingsWindow::scrollRows(int down, int across) {
+  // Within the rows' size less the band's (nothing to scroll where every row shows); the band's
+  // height holds its sideways scroll bar, where it has one.
+  const int page = scale(fit_.rowsHeight - fit_.sidewaysBar);
   const int content = scale(fit_.rowsContentHeight);
-  const int before = rowsScroll_;
-  rowsScroll_ = std::clamp(position, 0, std::max(0, content - page));
+  const int pageWidth =
+      scale(fit_.clientWidth) -
+      (fit_.scrolls() ? ::GetSystemMetricsForDpi(SM_CXVSCROLL, static_cast<UINT>(dpi_)) : 0);
+  const int contentWidth = scale(fit_.rowsContentWidth);
+  const int before = rowsScroll_, acrossBefore = rowsAcross_;
+  rowsScroll_ = std::clamp(down, 0, std::max(0, content - page));
+  rowsAcross_ =
+      fit_.scrollsSideways() ? std::clamp(across, 0, std::max(0, contentWidth - pageWidth)) : 0;
   SCROLLINFO info = {};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -429,34 +438,51 @@ void SettingsWindow::scrollRows(int position) {
   info.nPage = static_cast<UINT>(page);
   info.nPos = rowsScroll_;
   ::SetScrollInfo(rows_, SB_VERT, &info, TRUE);  // hidden where the page holds every row
+  info.nMax = fit_.scrollsSideways() ? contentWidth - 1 : 0;
+  info.nPage = static_cast<UINT>(fit_.scrollsSideways() ? pageWidth : 1);
+  info.nPos = rowsAcross_;
+  ::SetScrollInfo(rows_, SB_HORZ, &info, TRUE);  // shown only on a narrow screen
   for (const ControlSpec& entry : windowControls(state_.log.fieldCount)) {
+    // The headings stay over their columns as the rows scroll sideways.
+    if (entry.kind == ControlKind::kHeading) {
+      const ControlSpec placed = fittedPlace(entry, fit_);
+      ::SetWindowPos(control(entry.id), nullptr, scale(placed.x) - rowsAcross_, scale(placed.y),
+                     scale(placed.width), scale(placed.height), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (entry.channel == 0) continue;
     // Scaled where the table puts it in the window, then moved into the band: the same pixel
     // as without a band, whatever the rounding. A trace gives way to the band's scroll bar.
     const int width = fittedPlace(entry, fit_).width;
     // Not the old pixels moved along (the swatches and traces paint themselves, and a thumb
     // dragged fast left lines of other rows): every row is painted anew below.
-    ::SetWindowPos(control(entry.id), nullptr, scale(entry.x),
+    ::SetWindowPos(control(entry.id), nullptr, scale(entry.x) - rowsAcross_,
                    scale(entry.y) - scale(kRowsTop) - rowsScroll_, scale(width),
                    scale(entry.height), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
   }
-  if (rowsScroll_ != before)
+  if (rowsScroll_ != before || rowsAcross_ != acrossBefore)
     ::RedrawWindow(rows_, nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void SettingsWindow::showFocusedRow() {
   HWND focus = ::GetFocus();
-  if (!focus || ::GetParent(focus) != rows_ || !fit_.scrolls()) return;
+  if (!focus || ::GetParent(focus) != rows_ || !(fit_.scrolls() || fit_.scrollsSideways())) return;
   RECT shown;
   ::GetWindowRect(focus, &shown);
   ::MapWindowPoints(nullptr, rows_, reinterpret_cast<POINT*>(&shown), 2);
   const int margin = scale(5);
-  const int page = scale(fit_.rowsHeight);
+  RECT band;
+  ::GetClientRect(rows_, &band);
+  int down = rowsScroll_, across = rowsAcross_;
   if (shown.top < margin)
-    scrollRows(rowsScroll_ + shown.top - margin);
-  else if (shown.bottom > page - margin)
-    scrollRows(rowsScroll_ + shown.bottom - (page - margin));
+    down += shown.top - margin;
+  else if (shown.bottom > band.bottom - margin)
+    down += shown.bottom - (band.bottom - margin);
+  if (shown.left < 0)
+    across += shown.left;
+  else if (shown.right > band.right)
+    across += shown.right - band.right;
+  scrollRows(down, across);
 }
 
 LRESULT CALLBACK SettingsWindow::rowsProcedure(HWND band, UINT message, WPARAM w, LPARAM l) {
@@ -471,19 +497,21 @@ LRESULT CALLBACK SettingsWindow::rowsProcedure(HWND band, UINT message, WPARAM w
     case WM_DRAWITEM:
       // The rows' controls tell the window, as if they lay in it.
       return self->handle(message, w, l);
-    case WM_VSCROLL: {
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+      const bool upright = message == WM_VSCROLL;
       SCROLLINFO info = {};
       info.cbSize = sizeof info;
       info.fMask = SIF_ALL;
-      ::GetScrollInfo(band, SB_VERT, &info);
-      const int row = self->scale(30);
-      int position = self->rowsScroll_;
+      ::GetScrollInfo(band, upright ? SB_VERT : SB_HORZ, &info);
+      const int line = self->scale(upright ? 30 : 20);
+      int position = upright ? self->rowsScroll_ : self->rowsAcross_;
       switch (LOWORD(w)) {
-        case SB_LINEUP:
-          position -= row;
+        case SB_LINEUP:  // SB_LINELEFT
+          position -= line;
           break;
-        case SB_LINEDOWN:
-          position += row;
+        case SB_LINEDOWN:  // SB_LINERIGHT
+          position += line;
           break;
         case SB_PAGEUP:
           position -= static_cast<int>(info.nPage);
@@ -504,7 +532,10 @@ LRESULT CALLBACK SettingsWindow::rowsProcedure(HWND band, UINT message, WPARAM w
         default:
           break;
       }
-      self->scrollRows(position);
+      if (upright)
+        self->scrollRows(position, self->rowsAcross_);
+      else
+        self->scrollRows(self->rowsScroll_, position);
       return 0;
     }
     case WM_MOUSEWHEEL: {
@@ -659,7 +690,7 @@ bool SettingsWindow::wheelScrollsRows(const MSG& msg) {
   if (msg.hwnd != window_ && !::IsChild(window_, msg.hwnd)) return false;
   const int notches = GET_WHEEL_DELTA_WPARAM(msg.wParam);
   // Three rows a notch, as text scrolls three lines; a fine wheel's part notch in proportion.
-  scrollRows(rowsScroll_ - notches * 3 * scale(30) / WHEEL_DELTA);
+  scrollRows(rowsScroll_ - notches * 3 * scale(30) / WHEEL_DELTA, rowsAcross_);
   return true;
 }
 
@@ -800,6 +831,7 @@ LRESULT SettingsWindow::handle(UINT message, WPARAM w, LPARAM l) {
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
       rowsScroll_ = ::MulDiv(rowsScroll_, dpi_, previousDpi);
+      rowsAcross_ = ::MulDiv(rowsAcross_, dpi_, previousDpi);
       layOut();
       // The marks at the name fields' ends take the new size and font.
       for (int n = 1; n <= model_.channelRows(); ++n)

@@ -51,6 +51,8 @@ class SettingsWindow : public WindowView {
   const WindowFit& fit() const { return fit_; }
   // How far the rows are scrolled, in pixels at the window's DPI.
   int rowsScroll() const { return rowsScroll_; }
+  // How far the rows are scrolled sideways (on a screen too narrow for them).
+  int rowsAcross() const { return rowsAcross_; }
   HWND statusBar() const { return statusBar_; }
   // Whether the window takes drops from programs of lower rights (Explorer, where the window
   // runs raised): the messages a drop is made of pass its filter.
@@ -115,8 +117,9 @@ class SettingsWindow : public WindowView {
   void handleOne(MSG& msg);
   // Sizes the window for the primary screen's work area (fitWindow) and centres it there.
   void fitToScreen();
-  // Scrolls the rows to position (kept within what there is to scroll) and moves them there.
-  void scrollRows(int position);
+  // Scrolls the rows down to down and sideways to across (each kept within what there is to
+  // scroll), moving them and the headings there.
+  void scrollRows(int down, int across);
   // Scrolls the focused row control, if it is one, whole into the band's view.
   void showFocusedRow();
   // A wheel turned over the window scrolls the rows, whichever control has the focus: whether
@@ -152,6 +155,7 @@ class SettingsWindow : public WindowView {
   HWND rows_ = nullptr;  // the rows' band, a child of window_ and parent of every row control
   WindowFit fit_{};
   int rowsScroll_ = 0;
+  int rowsAcross_ = 0;         // how far the rows are scrolled sideways, on a narrow screen
   HWND shownFocus_ = nullptr;  // the focus when the rows last showed it
   HWND statusBar_ = nullptr;
   HWND progress_ = nullptr;

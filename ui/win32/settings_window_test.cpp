@@ -774,7 +774,7 @@ TEST(Win32Window, LayoutFollowsTheSystemDpi) {
   RECT client;
   ::GetClientRect(window, &client);
   const WindowFit& fit = on.window.fit();
-  EXPECT_EQ(client.right, scaled(kClientWidth));
+  EXPECT_EQ(client.right, scaled(fit.clientWidth));
   EXPECT_EQ(client.bottom, scaled(fit.clientHeight));
   RECT outer;
   ::GetWindowRect(window, &outer);
@@ -893,10 +893,28 @@ TEST(Win32Window, TheWindowFitsAShortScreen) {
             << on.window.fit().rowsContentHeight << " points\n";
   EXPECT_GE(outer.top, work.top);
   EXPECT_LE(outer.bottom, work.bottom);
+  // Within the width too (an 800-pixel screen at 192 DPI: the rows scroll sideways).
+  EXPECT_GE(outer.left, work.left);
+  EXPECT_LE(outer.right, work.right);
   RECT convert = clientRectOf(on.window, on.window.control(kConvertId));
+  RECT reset = clientRectOf(on.window, on.window.control(kResetId));
   RECT bar = clientRectOf(on.window, on.window.statusBar());
   EXPECT_LE(convert.bottom, bar.top);
   EXPECT_LE(bar.bottom, client.bottom);
+  EXPECT_LE(reset.right, client.right);
+  EXPECT_EQ(bar.right, client.right);
+  if (on.window.fit().scrollsSideways()) {
+    // The last row's trace is brought into view by scrolling sideways, its heading over it.
+    ::SendMessageW(on.window.rowsBand(), WM_HSCROLL, SB_BOTTOM, 0);
+    EXPECT_GT(on.window.rowsAcross(), 0);
+    RECT trace = clientRectOf(on.window, on.window.control(traceId(1)));
+    RECT heading = clientRectOf(on.window, on.window.control(kTraceHeadingId));
+    RECT shownBand = clientRectOf(on.window, on.window.rowsBand());
+    EXPECT_LE(trace.right, shownBand.right);
+    EXPECT_EQ(heading.left, trace.left);
+    ::SendMessageW(on.window.rowsBand(), WM_HSCROLL, SB_TOP, 0);
+    EXPECT_EQ(on.window.rowsAcross(), 0);
+  }
   if (!on.window.fit().scrolls()) return;  // the rest needs a screen too short for every row
 
   RECT band = clientRectOf(on.window, on.window.rowsBand());
