@@ -3,6 +3,8 @@
 # as a user sees it, on the sample log with its traces read:
 #   docs/window-on-open.png      as it opens on a 1024 x 768 screen (the focus mark shown)
 #   docs/window-200-1024x600.png on a 1024 x 600 screen at Qt's scale factor 2
+#   docs/window-200-800x600.png  on an 800 x 600 screen at Qt's scale factor 2 (the rows
+#                                scroll sideways)
 # Usage: tests/real_window/window_pictures.sh [BUILD_DIR] (default build), from the
 # repository root.
 set -uo pipefail
@@ -46,3 +48,4 @@ picture() {
 
 picture 1024x768 "QT_SCALE_FACTOR=1" docs/window-on-open.png
 picture 1024x600 "QT_SCALE_FACTOR=2" docs/window-200-1024x600.png
+picture 800x600 "QT_SCALE_FACTOR=2" docs/window-200-800x600.png
