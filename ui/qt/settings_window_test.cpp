@@ -102,6 +102,18 @@ class SettingsWindowTest : public QObject {
     return widget ? QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()) : QRect();
   }
 
+  // Room again after a small screen: the table's window, point for point, with nothing to
+  // scroll either way.
+  static void roomAgain(SettingsWindow& window, int32_t fieldCount) {
+    window.fitTo(QSize(2000, 2000));
+    QCOMPARE(window.size(), QSize(500, 370));
+    for (const ControlSpec& entry : windowControls(fieldCount))
+      QCOMPARE(geometryOf(window, entry.id), QRect(entry.x, entry.y, entry.width, entry.height));
+    QCoreApplication::processEvents();
+    QVERIFY(!window.rowsArea()->verticalScrollBar()->isVisible());
+    QVERIFY(!window.rowsArea()->horizontalScrollBar()->isVisible());
+  }
+
  private slots:
   // The log dialog offers the logs first and everything beside them, and a name typed without
   // its extension ("run 1") finds the log, as the filter shows it.
@@ -273,13 +285,7 @@ class SettingsWindowTest : public QObject {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), window.control(swatchId(9)));
     QVERIFY(inView(swatchId(9)));
-    // Room again: the table's window, point for point.
-    window.fitTo(QSize(2000, 2000));
-    QCOMPARE(window.size(), QSize(500, 370));
-    for (const ControlSpec& entry : windowControls(state.log.fieldCount))
-      QCOMPARE(geometryOf(window, entry.id), QRect(entry.x, entry.y, entry.width, entry.height));
-    QCoreApplication::processEvents();
-    QVERIFY(!window.rowsArea()->verticalScrollBar()->isVisible());
+    roomAgain(window, state.log.fieldCount);
   }
 
   // On a screen too narrow for the window (800 x 600 at 200 %: 395 points of client width), the
@@ -317,13 +323,7 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(heading->width(), trace->width());
     sideways->setValue(0);
     QCOMPARE(geometryOf(window, kInUseHeadingId), QRect(10, 10, 50, 20));
-    // Room again: the table's window, point for point, with nothing to scroll sideways.
-    window.fitTo(QSize(2000, 2000));
-    QCOMPARE(window.size(), QSize(500, 370));
-    for (const ControlSpec& entry : windowControls(state.log.fieldCount))
-      QCOMPARE(geometryOf(window, entry.id), QRect(entry.x, entry.y, entry.width, entry.height));
-    QCoreApplication::processEvents();
-    QVERIFY(!window.rowsArea()->horizontalScrollBar()->isVisible());
+    roomAgain(window, state.log.fieldCount);
   }
 
   void tabFollowsCreationOrderAndWraps() {
