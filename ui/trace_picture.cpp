@@ -8,6 +8,32 @@
 
 namespace quorvel {
 
+namespace {
+
+// A colour's relative luminance: each channel made linear from sRGB, then weighted.
+double luminance(int32_t color) {
+  auto linear = [](uint32_t channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const auto value = static_cast<uint32_t>(color);
+  return 0.2126 * linear(value & 0xFF) + 0.7152 * linear((value >> 8) & 0xFF) +
+         0.0722 * linear((value >> 16) & 0xFF);
+}
+
+}  // namespace
+
+double contrastRatio(int32_t a, int32_t b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int32_t traceBackground(int32_t color, int32_t window) {
+  if (contrastRatio(color, window) >= kTraceContrastFloor) return window & 0x00FFFFFF;
+  constexpr int32_t kBlack = 0, kWhite = 0x00FFFFFF;
+  return contrastRatio(color, kBlack) >= contrastRatio(color, kWhite) ? kBlack : kWhite;
+}
+
 std::vector<TraceColumn> traceColumns(const ChannelTrace& trace, int width, int height) {
   std::vector<TraceColumn> columns;
   if (width <= 0 || height <= 0) return columns;

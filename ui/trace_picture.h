@@ -13,6 +13,21 @@ namespace quorvel {
 // The colour a trace is drawn in while its channel is not in use (0x00BBGGRR).
 inline constexpr int32_t kTraceUnusedColor = 0x00A0A0A0;
 
+// How much two colours (0x00BBGGRR) stand apart, as the web's accessibility guidelines reckon
+// it from their relative luminance: 1 for the same colour up to 21 for black and white.
+double contrastRatio(int32_t a, int32_t b);
+
+// The least contrast a trace keeps against its box's background: the usual theme's white keeps
+// the sample's gold and green traces (1.4), a pure yellow or white one (1.1, 1) goes on black.
+inline constexpr double kTraceContrastFloor = 1.3;
+
+// The background of a trace drawn in color, in a window whose own background (its theme's) is
+// window (both 0x00BBGGRR): the window's where the colour stands out from it by
+// kTraceContrastFloor, else black or white, whichever it stands out from more (at least 4.5).
+// So every colour shows in any theme: a black channel in a high-contrast black theme gets a
+// white box, a white one in the usual theme a black box.
+int32_t traceBackground(int32_t color, int32_t window);
+
 // One pixel column of the picture: the rows top to bottom (0 at the top) are drawn; nothing
 // where drawn is false (the rows under it held no number).
 struct TraceColumn {

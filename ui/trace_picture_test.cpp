@@ -32,6 +32,43 @@ std::string drawn(const std::vector<TraceColumn>& columns) {
   return text;
 }
 
+// Every colour shows on its trace's box, in the usual theme and a high-contrast black one: the
+// window's own background where the colour stands out from it, else black or white.
+TEST(TracePicture, EveryColourShowsOnItsBackground) {
+  constexpr int32_t kWhite = 0x00FFFFFF, kBlack = 0, kDialogGrey = 0x00F0F0F0;
+  EXPECT_DOUBLE_EQ(contrastRatio(kBlack, kWhite), 21.0);
+  EXPECT_DOUBLE_EQ(contrastRatio(kWhite, kBlack), 21.0);
+  EXPECT_DOUBLE_EQ(contrastRatio(0x00123456, 0x00123456), 1.0);
+  struct Case {
+    const char* what;
+    int32_t color, window, background;
+  } cases[] = {
+      {"black in the usual theme", kBlack, kWhite, kWhite},
+      {"gold in the usual theme stays on white", 0x0000D7FF, kWhite, kWhite},
+      {"pure yellow in the usual theme", 0x0000FFFF, kWhite, kBlack},
+      {"white in the usual theme", kWhite, kWhite, kBlack},
+      {"near white on a grey window", 0x00FAFAFA, kDialogGrey, kBlack},
+      {"black in a black theme", kBlack, kBlack, kWhite},
+      {"dark blue in a black theme", 0x00400000, kBlack, kWhite},
+      {"blue in a black theme stays on black", 0x00FF0000, kBlack, kBlack},
+      {"white in a black theme", kWhite, kBlack, kBlack},
+      {"the window's top byte is no colour", kBlack, static_cast<int32_t>(0x7F000000), kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(traceBackground(c.color, c.window), c.background);
+  }
+  // Whatever the colour and the theme, the trace stands out from its box.
+  for (int32_t window : {kWhite, kBlack, kDialogGrey, 0x00808080})
+    for (uint32_t r = 0; r < 256; r += 15)
+      for (uint32_t g = 0; g < 256; g += 15)
+        for (uint32_t b = 0; b < 256; b += 15) {
+          const auto color = static_cast<int32_t>(r | g << 8 | b << 16);
+          EXPECT_GE(contrastRatio(color, traceBackground(color, window)), kTraceContrastFloor)
+              << std::hex << color << " on " << window;
+        }
+}
+
 TEST(TracePicture, ColumnsForEachShape) {
   struct Case {
     const char* shape;

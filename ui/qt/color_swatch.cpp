@@ -21,6 +21,10 @@ QSize ColorSwatch::sizeHint() const { return {kSwatchSide, kSwatchSide}; }
 void ColorSwatch::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), color_);
+  // A border in the text colour: a swatch of the window's own colour (black in a high-contrast
+  // black theme) still shows where it is.
+  painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
   if (hasFocus()) {
     // Black outside, white inside: one of the two shows on any colour.
     painter.setPen(QPen(Qt::black, 1));

@@ -399,8 +399,12 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(state.channelTable[1].color, 255);
     QImage picture = swatch1->grab().toImage();
     QCOMPARE(picture.size(), QSize(20, 20));
-    QCOMPARE(picture.pixelColor(0, 0), QColor(255, 0, 0));
-    QCOMPARE(picture.pixelColor(19, 19), QColor(255, 0, 0));
+    QCOMPARE(picture.pixelColor(3, 3), QColor(255, 0, 0));  // inside the focus frame
+    QCOMPARE(picture.pixelColor(16, 16), QColor(255, 0, 0));
+    // Its border in the text colour.
+    const QColor text = swatch1->palette().color(QPalette::WindowText);
+    QCOMPARE(picture.pixelColor(0, 0), text);
+    QCOMPARE(picture.pixelColor(19, 10), text);
 
     QTest::mouseClick(window.control(132), Qt::LeftButton);  // a colour of -1 opens at black
     QCOMPARE(dialogs.colorsOpenedAt.back(), 0);
@@ -945,6 +949,34 @@ class SettingsWindowTest : public QObject {
     // In use again: in its colour.
     static_cast<QCheckBox*>(on.window.control(checkBoxId(3)))->click();
     QCOMPARE(picture(3).pixelColor(1, 17), toQColor(on.state.channelTable[3].color));
+  }
+
+  // In a high-contrast black theme (a black base and window, white text), every colour stays in
+  // sight: a black channel's swatch has a white border, and its trace a white box; a blue one
+  // keeps the theme's black box, on which it shows.
+  void aContrastThemeKeepsEveryColourInSight() {
+    WindowOnLog on(logHeader(3) + "12:00:00.000,0,5\n12:00:01.000,10,5\nz\n");
+    on.state.channelTable[1].color = 0x000000;
+    on.state.channelTable[2].color = 0xFF0000;  // blue
+    QPalette contrast;
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+      contrast.setColor(role, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      contrast.setColor(role, Qt::white);
+    on.window.setPalette(contrast);
+    QVERIFY(on.window.build());
+    on.window.startReading();
+    QTRY_VERIFY(!on.window.reading());
+    QCoreApplication::processEvents();
+    const QImage swatch = on.window.control(swatchId(1))->grab().toImage();
+    QCOMPARE(swatch.pixelColor(0, 10), QColor(Qt::white));
+    QCOMPARE(swatch.pixelColor(10, 10), QColor(Qt::black));
+    auto trace = [&on](int n) {
+      return qobject_cast<QLabel*>(on.window.control(traceId(n)))->pixmap().toImage();
+    };
+    QCOMPARE(trace(1).pixelColor(20, 2), QColor(Qt::white));   // above the line: the box
+    QCOMPARE(trace(1).pixelColor(20, 17), QColor(Qt::black));  // the line, low on the left
+    QCOMPARE(trace(2).pixelColor(20, 2), QColor(Qt::black));
   }
 
   // The default unit "Lambda" shows whole in the 50-pixel unit field: the line edit scrolls

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "color.h"
 #include "plain_text.h"
 #include "trace_picture.h"
 
@@ -38,7 +39,10 @@ void TraceView::render() {
   const int pixelWidth = static_cast<int>(std::lround(width() * ratio));
   const int pixelHeight = static_cast<int>(std::lround(height() * ratio));
   QPixmap picture(pixelWidth, pixelHeight);
-  picture.fill(palette().color(QPalette::Base));
+  // The theme's base colour, or black or white where the trace's colour would not show on it
+  // (a black channel in a high-contrast black theme).
+  picture.fill(
+      toQColor(traceBackground(fromQColor(color_), fromQColor(palette().color(QPalette::Base)))));
   {
     QPainter painter(&picture);
     painter.setPen(palette().color(QPalette::Mid));

@@ -1,10 +1,13 @@
-// quorvel-window-picture OUT.png [batch|swatch|checkbox|reading]: renders the settings window
-// for the nine-channel sample log (examples/track_day.csv), its traces read, as the README shows
-// it (with batch: while the third of twelve logs is converted, the controls disabled; with
+// quorvel-window-picture OUT.png [batch|swatch|checkbox|reading|contrast]: renders the settings
+// window for the nine-channel sample log (examples/track_day.csv), its traces read, as the README
+// shows it (with batch: while the third of twelve logs is converted, the controls disabled; with
 // swatch or checkbox: that control of channel 3 with the keyboard focus; with reading: as it
-// appears, before its traces are read). Run with QT_QPA_PLATFORM=offscreen; no display
+// appears, before its traces are read; with contrast: in a high-contrast black theme, white
+// text on black, as a desktop's contrast colour scheme gives Qt its palette, with the first
+// channel black). Run with QT_QPA_PLATFORM=offscreen; no display
 // is needed (QT_SCALE_FACTOR=1.5 for 150 %).
 #include <QApplication>
+#include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
 #include <cstdio>
@@ -20,8 +23,9 @@ int main(int argc, char** argv) {
   const bool batch = mode == "batch";
   if (argc < 2 || argc > 3 ||
       (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox" &&
-       mode != "reading")) {
-    std::fprintf(stderr, "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox|reading]\n");
+       mode != "reading" && mode != "contrast")) {
+    std::fprintf(
+        stderr, "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox|reading|contrast]\n");
     return 2;
   }
   const std::string log = QUORVEL_SAMPLE_LOG;
@@ -38,6 +42,25 @@ int main(int argc, char** argv) {
   state.channelTable[9].unit = "degC";
   state.channelTable[9].color = 0x000080FF;
   state.channelTable[9].enabled = 1;
+  if (mode == "contrast") {
+    QPalette contrast;
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button,
+                                     QPalette::AlternateBase, QPalette::ToolTipBase})
+      contrast.setColor(role, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                     QPalette::ToolTipText, QPalette::BrightText})
+      contrast.setColor(role, Qt::white);
+    contrast.setColor(QPalette::Highlight, QColor(0x1a, 0xeb, 0xff));
+    contrast.setColor(QPalette::HighlightedText, Qt::black);
+    contrast.setColor(QPalette::Mid, QColor(0x80, 0x80, 0x80));
+    contrast.setColor(QPalette::Dark, QColor(0xc0, 0xc0, 0xc0));
+    contrast.setColor(QPalette::Light, QColor(0xc0, 0xc0, 0xc0));
+    contrast.setColor(QPalette::Shadow, Qt::white);
+    contrast.setColor(QPalette::Midlight, QColor(0x60, 0x60, 0x60));
+    contrast.setColor(QPalette::PlaceholderText, QColor(0xc0, 0xc0, 0xc0));
+    QApplication::setPalette(contrast);
+    state.channelTable[1].color = 0;  // a black channel, which the theme's black would hide
+  }
   quorvel::SilentQtUserInterface dialogs;
   quorvel::SettingsWindow window(state, dialogs);
   if (!window.build()) return 1;

@@ -74,15 +74,23 @@ LRESULT CALLBACK checkBoxProcedure(HWND box, UINT message, WPARAM w, LPARAM l, U
 }
 
 // A swatch as an owner-drawn button paints it: the colour (0x00BBGGRR; the top byte is
-// ignored) over the whole control and, when it has the focus, a frame black outside and white
-// inside, thickness pixels each, which shows on any colour.
+// ignored) over the whole control inside a border of the text colour (so that a swatch of the
+// window's own colour, black in a high-contrast black theme, still shows), thickness pixels,
+// and, when it has the focus, a frame black outside and white inside, thickness pixels each,
+// which shows on any colour.
 void paintSwatch(const DRAWITEMSTRUCT& item, int32_t color, int thickness) {
   const auto value = static_cast<uint32_t>(color);
   HBRUSH fill = ::CreateSolidBrush(RGB(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF));
   ::FillRect(item.hDC, &item.rcItem, fill);
   ::DeleteObject(fill);
+  RECT border = item.rcItem;
+  for (int i = 0; i < thickness; ++i) {
+    ::FrameRect(item.hDC, &border, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+    ::InflateRect(&border, -1, -1);
+  }
   if (item.itemState & ODS_FOCUS) {
-    RECT frame = item.rcItem;
+    RECT frame = border;
+    ::InflateRect(&frame, 1, 1);
     for (int stockBrush : {BLACK_BRUSH, WHITE_BRUSH}) {
       for (int i = 0; i < thickness; ++i) {
         ::InflateRect(&frame, -1, -1);
@@ -92,13 +100,17 @@ void paintSwatch(const DRAWITEMSTRUCT& item, int32_t color, int thickness) {
   }
 }
 
-// A channel's trace: the window's colour inside a frame of the shadow's colour, and the columns
-// of traceColumns() in color, a pixel of room above and below; while the log is being read
-// (reading), a light hatch and the word "reading" instead, unlike a trace of no numbers.
+// A channel's trace: the window's colour (or black or white where color would not show on it:
+// traceBackground) inside a frame of the shadow's colour, and the columns of traceColumns() in
+// color, a pixel of room above and below; while the log is being read (reading), a light hatch
+// and the word "reading" instead, unlike a trace of no numbers.
 void paintTrace(const DRAWITEMSTRUCT& item, const ChannelTrace* trace, int32_t color, int thickness,
                 bool reading) {
   const RECT& box = item.rcItem;
-  ::FillRect(item.hDC, &box, ::GetSysColorBrush(COLOR_WINDOW));
+  HBRUSH background = ::CreateSolidBrush(static_cast<COLORREF>(
+      traceBackground(color, static_cast<int32_t>(::GetSysColor(COLOR_WINDOW)))));
+  ::FillRect(item.hDC, &box, background);
+  ::DeleteObject(background);
   RECT frame = box;
   for (int i = 0; i < thickness; ++i) {
     ::FrameRect(item.hDC, &frame, ::GetSysColorBrush(COLOR_BTNSHADOW));

@@ -1199,6 +1199,36 @@ TEST(Win32Window, TracesAreDrawnAndDescribed) {
   EXPECT_EQ(paintedPicture(on.window.control(traceId(3))).at(1, 17), bgr(kTraceUnusedColor));
 }
 
+// In a high-contrast black theme (the system's window colour black, its text white), every
+// colour stays in sight: a black channel's swatch has a white border and its trace a white box;
+// a blue one keeps the theme's black box, on which it shows. The system's colours are put back.
+TEST(Win32Window, AContrastThemeKeepsEveryColourInSight) {
+  const INT elements[] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
+  const COLORREF before[] = {::GetSysColor(COLOR_WINDOW), ::GetSysColor(COLOR_WINDOWTEXT)};
+  const COLORREF contrast[] = {RGB(0, 0, 0), RGB(255, 255, 255)};
+  ASSERT_TRUE(::SetSysColors(2, elements, contrast));
+  {
+    WindowOnLog on(logHeader(3, "\r\n") + "12:00:00.000,0,5\r\n12:00:01.000,10,5\r\nz\r\n");
+    on.state.channelTable[1].color = 0x000000;
+    on.state.channelTable[2].color = 0xFF0000;  // blue
+    ASSERT_TRUE(on.window.build());
+    on.window.startReading();
+    MSG msg;
+    while (on.window.reading()) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) on.window.handleMessage(msg);
+    }
+    const Painted swatch = paintedPicture(on.window.control(swatchId(1)));
+    EXPECT_EQ(swatch.at(0, swatch.height / 2), RGB(255, 255, 255));
+    EXPECT_EQ(swatch.at(swatch.width / 2, swatch.height / 2), RGB(0, 0, 0));
+    const Painted black = paintedPicture(on.window.control(traceId(1)));
+    EXPECT_EQ(black.at(20, 2), RGB(255, 255, 255));  // above the line: the box
+    EXPECT_EQ(black.at(20, 17), RGB(0, 0, 0));       // the line, low on the left
+    EXPECT_EQ(paintedPicture(on.window.control(traceId(2))).at(20, 2), RGB(0, 0, 0));
+  }
+  ::SetSysColors(2, elements, before);
+}
+
 // What Explorer hands a window for files dropped on it: a DROPFILES block with the wide
 // paths, each ended by a NUL, and one more NUL. The window frees it (DragFinish).
 HDROP droppedFiles(const std::vector<std::wstring>& paths) {

@@ -5,19 +5,23 @@
 # window puts it, on the first check box; with "swatch", Tab has brought it to the first
 # swatch (docs/window-windows-swatch.png, docs/window-windows-150-swatch.png). With a screen
 # size (1024x600), the window on that screen, whole
-# (docs/window-windows-200-1024x600.png at 192 DPI: a small laptop at 200 %).
-# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch|- [SCREEN]]]] (default build-windows
-# 96 - 1024x768), from the repository root.
+# (docs/window-windows-200-1024x600.png at 192 DPI: a small laptop at 200 %). With contrast,
+# in the system colours of a high-contrast black theme (docs/window-windows-contrast.png).
+# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch|- [SCREEN|- [contrast]]]]] (default
+# build-windows 96 - 1024x768), from the repository root.
 set -euo pipefail
 build=${1:-build-windows}
 dpi=${2:-96}
 focus=${3:-}
 [ "$focus" != - ] || focus=
 screen=${4:-}
+[ "$screen" != - ] || screen=
+contrast=${5:-}
 picture=docs/window-windows
 [ "$dpi" = 96 ] || picture=$picture-$((dpi * 100 / 96))
 [ -z "$focus" ] || picture=$picture-$focus
 [ -z "$screen" ] || picture=$picture-$screen
+[ -z "$contrast" ] || picture=$picture-contrast
 picture=$picture.png
 # The window's title, from the build's one version.
 title="Quorvel V$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
@@ -36,6 +40,38 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
   /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+if [ -n "$contrast" ]; then
+  # Windows' High Contrast Black: white text and frames on black, the highlight in cyan.
+  while read -r element rgb; do
+    wine reg add 'HKCU\Control Panel\Colors' /v "$element" /d "$rgb" /f >/dev/null 2>&1
+  done <<'COLOURS'
+Window 0 0 0
+WindowText 255 255 255
+WindowFrame 255 255 255
+ButtonFace 0 0 0
+ButtonText 255 255 255
+ButtonShadow 128 128 128
+ButtonHilight 255 255 255
+ButtonLight 255 255 255
+ButtonDkShadow 255 255 255
+GrayText 63 242 63
+Hilight 26 235 255
+HilightText 0 0 0
+ActiveCaption 0 0 0
+InactiveCaption 0 0 0
+TitleText 255 255 255
+InactiveTitleText 255 255 255
+ActiveBorder 255 255 255
+Menu 0 0 0
+MenuText 255 255 255
+InfoWindow 0 0 0
+InfoText 255 255 255
+Background 0 0 0
+COLOURS
+  # Windows turns visual styles off in a contrast theme: the controls take the system colours.
+  wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v ThemeActive \
+    /d 0 /f >/dev/null 2>&1
+fi
 wineserver -w
 log=track_day.csv
 cp examples/track_day.csv "$work/$log"
