@@ -604,7 +604,9 @@ TEST(ConvertProgramLarge, PeakMemoryIsBoundedForEveryShapeOfLog) {
 // Memory that is enough stays enough with more: under every address-space limit from one
 // far too small to one that is plenty, the converter either writes the one right export or
 // says "not enough memory" and leaves the earlier one, and once a limit is enough every
-// larger one is too (fewer threads, never fewer rows, where threads cannot be had).
+// larger one is too. Under such a cap the converter starts no helper thread: each one's stack
+// took 8 MiB, so that on a machine of four hardware threads a cap that let a second helper
+// start (22 to 32 MiB) failed where 18 and 20 MiB had converted.
 TEST(ConvertProgramLarge, MoreMemoryNeverTurnsSuccessIntoFailure) {
   TempDir dir;
   writeFile(dir.file("log.csv"),

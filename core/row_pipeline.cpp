@@ -10,6 +10,7 @@
 #include "atomic_output_file.h"
 #include "dif_syntax.h"
 #include "log_reader.h"
+#include "program_environment.h"
 #include "out_of_memory.h"
 #include "thread_annotations.h"
 #include "threads.h"
@@ -280,9 +281,15 @@ RowsFailure writeRows(AtomicOutputFile& file, RowSource& source, const RowFormat
                       const ProgressCallback& progress, const PipelineTuning& tuning, size_t* rows,
                       std::string* err) {
   int helpers = tuning.helpers;
+  // Under a cap on the address space, every helper's stack takes 8 MiB the rows' buffers may
+  // need, so that a larger cap that let one more helper start failed where a smaller one had
+  // converted (on a machine of four hardware threads or more): there the calling thread does
+  // it all, and whether memory is enough no longer depends on the machine.
   if (helpers < 0)
-    helpers =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kMostHelpers);
+    helpers = addressSpaceIsLimited()
+                  ? 0
+                  : std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1,
+                               kMostHelpers);
   *rows = 0;
   RowsFailure failure;
   {

@@ -48,7 +48,8 @@ class RowSource {
 // How the work is shared out; the bytes written never depend on it.
 struct PipelineTuning {
   int helpers = -1;         // helper threads; -1: one per hardware thread beside the calling one,
-                            // at least one and at most kMostHelpers
+                            // at least one and at most kMostHelpers (none under a cap on the
+                            // address space: addressSpaceIsLimited)
   size_t runsInFlight = 8;  // runs read, formatted or waiting to be written, at most
   size_t storedRunRows = 16384;  // rows per run when the rows are all in memory
   FaultSeams seams;              // for tests: thread starts that fail

@@ -21,6 +21,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,6 +225,27 @@ TEST(FileSystem, ProgramPathIsThisTestBinary) {
   std::string path, err;
   ASSERT_TRUE(programPath(&path, &err)) << err;
   EXPECT_NE(path.find("quorvel_platform_tests"), std::string::npos) << path;
+}
+#endif
+
+#ifndef _WIN32  // POSIX only: TheAddressSpaceCapIsSeen
+// ulimit -v caps the address space: seen in a child given a cap, and not where there is none.
+TEST(FileSystem, TheAddressSpaceCapIsSeen) {
+  struct rlimit now = {};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &now), 0);
+  if (now.rlim_cur == RLIM_INFINITY) {
+    EXPECT_FALSE(addressSpaceIsLimited());
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit capped = now;
+    capped.rlim_cur = std::min<rlim_t>(now.rlim_max, rlim_t{64} << 30);
+    _exit(::setrlimit(RLIMIT_AS, &capped) == 0 && addressSpaceIsLimited() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 #endif
 

@@ -1,4 +1,4 @@
-// The running program's surroundings: its own file, its arguments, its terminal. Twins:
+// The running program's surroundings: its own file, its arguments, its terminal, its limits. Twins:
 // program_environment_posix.cpp, program_environment_windows.cpp.
 #pragma once
 
@@ -17,6 +17,11 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // The program's current folder, as a full path (UTF-8); empty when it cannot be had (removed
 // meanwhile).
 std::string currentFolder();
+
+// Whether the program's address space is capped (POSIX: RLIMIT_AS, as ulimit -v sets it; never
+// on Windows). Under a cap, each thread's stack (8 MiB on Linux, kept by the C library once the
+// thread has ended) takes room the data may need.
+bool addressSpaceIsLimited();
 
 // Whether the standard error stream is a terminal (for progress output).
 bool standardErrorIsTerminal();

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 
+#include <sys/resource.h>
+
 #include "posix_files.h"
 
 namespace quorvel {
@@ -27,6 +29,11 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 std::string currentFolder() {
   char buffer[PATH_MAX];
   return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+bool addressSpaceIsLimited() {
+  struct rlimit limit = {};
+  return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

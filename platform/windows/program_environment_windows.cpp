@@ -38,6 +38,8 @@ std::string currentFolder() {
   return narrow(buffer);
 }
 
+bool addressSpaceIsLimited() { return false; }  // a job's memory limit is not one of addresses
+
 bool standardErrorIsTerminal() { return ::_isatty(_fileno(stderr)) != 0; }
 
 bool writeStandardError(std::string_view text) {
