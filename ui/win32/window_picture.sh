@@ -6,9 +6,12 @@
 # swatch (docs/window-windows-swatch.png, docs/window-windows-150-swatch.png). With a screen
 # size (1024x600), the window on that screen, whole
 # (docs/window-windows-200-1024x600.png at 192 DPI: a small laptop at 200 %). With contrast,
-# in the system colours of a high-contrast black theme (docs/window-windows-contrast.png).
-# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch|- [SCREEN|- [contrast]]]]] (default
-# build-windows 96 - 1024x768), from the repository root.
+# in the system colours of a high-contrast black theme (docs/window-windows-contrast.png). With
+# converting instead of swatch, a moment after Alt+C on a log of 5,400,000 rows (each row of
+# the sample 600 times, so that its traces look the same): docs/window-windows-converting.png,
+# the controls disabled and the status bar saying what is converted.
+# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch|converting|- [SCREEN|- [contrast]]]]]
+# (default build-windows 96 - 1024x768), from the repository root.
 set -euo pipefail
 build=${1:-build-windows}
 dpi=${2:-96}
@@ -75,17 +78,29 @@ fi
 wineserver -w
 log=track_day.csv
 cp examples/track_day.csv "$work/$log"
+if [ "$focus" = converting ]; then
+  log=track_day_600.csv
+  {
+    head -n 2 examples/track_day.csv
+    sed '1,2d;$d' examples/track_day.csv | awk '{ for (i = 0; i < 600; i++) print }'
+    tail -n 1 examples/track_day.csv
+  } >"$work/$log"
+fi
 wine "$build/quorvel.exe" "Z:${work//\//\\}\\$log" >/dev/null 2>&1 &
 geometry=
 for _ in $(seq 120); do
   geometry=$(xwininfo -root -tree | awk -v title="\"$title\"" 'index($0, title) { print $(NF - 1) }')
   [ -n "$geometry" ] && break
-  sleep 0.5
+  sleep 0.3
 done
 sleep 2  # painted, and placed: the window is created at the screen's corner, then centred
 if [ "$focus" = swatch ]; then
   xdotool key Tab Tab Tab  # check box 1 -> name 1 -> unit 1 -> swatch 1
   sleep 1
+elif [ "$focus" = converting ]; then
+  sleep 15  # the traces read
+  xdotool key alt+c
+  sleep 0.3
 fi
 geometry=$(xwininfo -root -tree | awk -v title="\"$title\"" 'index($0, title) { print $(NF - 1) }' | tail -n 1)
 import -window root -crop "$geometry" +repage "$picture"
