@@ -4,7 +4,9 @@
 // swatch or checkbox: that control of channel 3 with the keyboard focus; with reading: as it
 // appears, before its traces are read; with contrast: in a high-contrast black theme, white
 // text on black, as a desktop's contrast colour scheme gives Qt its palette, with the first
-// channel black). Run with QT_QPA_PLATFORM=offscreen; no display
+// channel black; with written: as Convert has written the export where no notification will
+// say so, the status bar saying it before the window closes). Run with
+// QT_QPA_PLATFORM=offscreen; no display
 // is needed (QT_SCALE_FACTOR=1.5 for 150 %).
 #include <QApplication>
 #include <QPalette>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "conversion.h"
+#include "conversion_notice.h"
 #include "qt_user_interface.h"
 #include "settings_window.h"
 
@@ -23,9 +26,10 @@ int main(int argc, char** argv) {
   const bool batch = mode == "batch";
   if (argc < 2 || argc > 3 ||
       (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox" &&
-       mode != "reading" && mode != "contrast")) {
-    std::fprintf(
-        stderr, "usage: quorvel-window-picture OUT.png [batch|swatch|checkbox|reading|contrast]\n");
+       mode != "reading" && mode != "contrast" && mode != "written")) {
+    std::fprintf(stderr,
+                 "usage: quorvel-window-picture OUT.png "
+                 "[batch|swatch|checkbox|reading|contrast|written]\n");
     return 2;
   }
   const std::string log = QUORVEL_SAMPLE_LOG;
@@ -77,6 +81,15 @@ int main(int argc, char** argv) {
     window.showInputClosed(true);
     window.showStatus("Converting run 3.csv (3 of 12)", "/home/user/logs/run 3.csv", 1000);
     window.statusBar().progress()->setValue(560);
+  } else if (mode == "written") {
+    // The words the window gives (conversion_notice.h), the controls still shut.
+    quorvel::ConvertReport report;
+    report.made = true;
+    report.written.push_back({log, state.logRows, "/home/user/logs/track_day.dif"});
+    window.showInputClosed(true);
+    window.showStatus(quorvel::writtenStatus(report), report.written[0].exportPath,
+                      static_cast<int32_t>(state.logRows));
+    window.statusBar().progress()->setValue(static_cast<int32_t>(state.logRows));
   } else {
     window.statusBar().setProgress(static_cast<int32_t>(state.logRows));
   }
