@@ -9,8 +9,11 @@
 # in the system colours of a high-contrast black theme (docs/window-windows-contrast.png). With
 # converting instead of swatch, a moment after Alt+C on a log of 5,400,000 rows (each row of
 # the sample 600 times, so that its traces look the same): docs/window-windows-converting.png,
-# the controls disabled and the status bar saying what is converted.
-# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch|converting|- [SCREEN|- [contrast]]]]]
+# the controls disabled and the status bar saying what is converted. With folder, Convert's
+# message for the log on a card that may not be written, over the window
+# (docs/window-windows-folder.png).
+# Usage: ui/win32/window_picture.sh [BUILD_DIR [DPI [swatch|converting|folder|- [SCREEN|-
+# [contrast]]]]]
 # (default build-windows 96 - 1024x768), from the repository root.
 set -euo pipefail
 build=${1:-build-windows}
@@ -86,7 +89,16 @@ if [ "$focus" = converting ]; then
     tail -n 1 examples/track_day.csv
   } >"$work/$log"
 fi
-wine "$build/quorvel.exe" "Z:${work//\//\\}\\$log" >/dev/null 2>&1 &
+if [ "$focus" = folder ]; then
+  # The log on a card that may not be written: a read-only bind mount in a mount namespace of
+  # its own, as the real-window suite makes it; Wine starts its server inside it.
+  mkdir "$work/card"
+  mv "$work/$log" "$work/card/"
+  unshare -rm bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift &&
+    exec wine "$@"' _ "$work/card" "$build/quorvel.exe" "Z:${work//\//\\}\\card\\$log" >/dev/null 2>&1 &
+else
+  wine "$build/quorvel.exe" "Z:${work//\//\\}\\$log" >/dev/null 2>&1 &
+fi
 geometry=
 for _ in $(seq 120); do
   geometry=$(xwininfo -root -tree | awk -v title="\"$title\"" 'index($0, title) { print $(NF - 1) }')
@@ -97,11 +109,26 @@ sleep 2  # painted, and placed: the window is created at the screen's corner, th
 if [ "$focus" = swatch ]; then
   xdotool key Tab Tab Tab  # check box 1 -> name 1 -> unit 1 -> swatch 1
   sleep 1
+elif [ "$focus" = folder ]; then
+  xdotool key alt+c
+  for _ in $(seq 60); do  # the message, over the window
+    [ "$(xwininfo -root -tree | grep -c '"Quorvel"')" -gt 0 ] && break
+    sleep 0.5
+  done
+  sleep 1
 elif [ "$focus" = converting ]; then
   sleep 15  # the traces read
   xdotool key alt+c
   sleep 0.3
 fi
 geometry=$(xwininfo -root -tree | awk -v title="\"$title\"" 'index($0, title) { print $(NF - 1) }' | tail -n 1)
+if [ "$focus" = folder ]; then
+  # The window and its message together: the smallest rectangle around both.
+  geometry=$( (echo "$geometry"
+    xwininfo -root -tree | awk 'index($0, "\"Quorvel\"") { print $(NF - 1) }' | tail -n 1) |
+    awk -F'[x+]' 'NR == 1 || $3 < l { l = $3 } NR == 1 || $4 < t { t = $4 }
+      NR == 1 || $3 + $1 > r { r = $3 + $1 } NR == 1 || $4 + $2 > b { b = $4 + $2 }
+      END { printf "%dx%d+%d+%d\n", r - l, b - t, l, t }')
+fi
 import -window root -crop "$geometry" +repage "$picture"
 echo "$picture: $geometry"
