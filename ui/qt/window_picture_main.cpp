@@ -5,10 +5,13 @@
 // appears, before its traces are read; with contrast: in a high-contrast black theme, white
 // text on black, as a desktop's contrast colour scheme gives Qt its palette, with the first
 // channel black; with written: as Convert has written the export where no notification will
-// say so, the status bar saying it before the window closes). Run with
+// say so, the status bar saying it before the window closes; with unread, only two traces
+// side by side, as the window draws them: one not read yet, one read that holds no number). Run
+// with
 // QT_QPA_PLATFORM=offscreen; no display
 // is needed (QT_SCALE_FACTOR=1.5 for 150 %).
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
@@ -19,6 +22,8 @@
 #include "conversion_notice.h"
 #include "qt_user_interface.h"
 #include "settings_window.h"
+#include "trace_picture.h"
+#include "trace_view.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -26,11 +31,28 @@ int main(int argc, char** argv) {
   const bool batch = mode == "batch";
   if (argc < 2 || argc > 3 ||
       (argc == 3 && mode != "batch" && mode != "swatch" && mode != "checkbox" &&
-       mode != "reading" && mode != "contrast" && mode != "written")) {
+       mode != "reading" && mode != "contrast" && mode != "written" && mode != "unread")) {
     std::fprintf(stderr,
                  "usage: quorvel-window-picture OUT.png "
-                 "[batch|swatch|checkbox|reading|contrast|written]\n");
+                 "[batch|swatch|checkbox|reading|contrast|written|unread]\n");
     return 2;
+  }
+  if (mode == "unread") {
+    QWidget pair;
+    pair.setFixedSize(2 * quorvel::kTraceWidth + 30, 50);
+    quorvel::TraceView reading(&pair), empty(&pair);
+    reading.setGeometry(10, 10, quorvel::kTraceWidth, 20);
+    empty.setGeometry(quorvel::kTraceWidth + 20, 10, quorvel::kTraceWidth, 20);
+    reading.showTrace(nullptr, Qt::black, QString::fromUtf8(quorvel::kNotReadYet));
+    quorvel::ChannelTrace noNumbers(quorvel::kTraceWidth);
+    noNumbers.addOther();
+    empty.showTrace(&noNumbers, Qt::black, QString::fromStdString(quorvel::traceWords(&noNumbers)));
+    for (auto [view, words] : {std::pair{&reading, "not read yet"}, {&empty, "no numbers"}}) {
+      auto* caption = new QLabel(QString::fromUtf8(words), &pair);
+      caption->setGeometry(view->x(), 32, view->width(), 16);
+      caption->setAlignment(Qt::AlignCenter);
+    }
+    return pair.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
   }
   const std::string log = QUORVEL_SAMPLE_LOG;
   quorvel::ProgramState state;
