@@ -90,11 +90,10 @@ void paintSwatch(const DRAWITEMSTRUCT& item, int32_t color, int thickness) {
   }
   if (item.itemState & ODS_FOCUS) {
     RECT frame = border;
-    ::InflateRect(&frame, 1, 1);
     for (int stockBrush : {BLACK_BRUSH, WHITE_BRUSH}) {
       for (int i = 0; i < thickness; ++i) {
-        ::InflateRect(&frame, -1, -1);
         ::FrameRect(item.hDC, &frame, static_cast<HBRUSH>(::GetStockObject(stockBrush)));
+        ::InflateRect(&frame, -1, -1);
       }
     }
   }

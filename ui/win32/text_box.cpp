@@ -64,8 +64,8 @@ INT_PTR CALLBACK boxProcedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_INITDIALOG: {
       auto* box = reinterpret_cast<Box*>(l);
-      const UINT systemDpi = ::GetDpiForWindow(dialog);
-      const int dpi = static_cast<int>(systemDpi);
+      const UINT windowDpi = ::GetDpiForWindow(dialog);
+      const int dpi = static_cast<int>(windowDpi);
       auto scale = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
       box->font = fixedWidthFont(dialog);
       // The text's extent in that font.
@@ -79,8 +79,8 @@ INT_PTR CALLBACK boxProcedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
       // Edge, margin and room for the caret around the text; the dialog's margins and OK.
       const int margin = scale(11), gap = scale(7);
       const int buttonWidth = scale(75), buttonHeight = scale(23);
-      int width = extent.right + 2 * ::GetSystemMetricsForDpi(SM_CXEDGE, systemDpi) + scale(10);
-      int height = extent.bottom + 2 * ::GetSystemMetricsForDpi(SM_CYEDGE, systemDpi) + scale(6);
+      int width = extent.right + 2 * ::GetSystemMetricsForDpi(SM_CXEDGE, windowDpi) + scale(10);
+      int height = extent.bottom + 2 * ::GetSystemMetricsForDpi(SM_CYEDGE, windowDpi) + scale(6);
       // Within the work area, frame and title bar included; what does not fit scrolls.
       MONITORINFO monitor = {};
       monitor.cbSize = sizeof monitor;
@@ -88,7 +88,7 @@ INT_PTR CALLBACK boxProcedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
       RECT frame = {0, 0, 0, 0};
       ::AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(::GetWindowLongW(dialog, GWL_STYLE)),
                                  FALSE, static_cast<DWORD>(::GetWindowLongW(dialog, GWL_EXSTYLE)),
-                                 systemDpi);
+                                 windowDpi);
       const int roomWidth =
           (monitor.rcWork.right - monitor.rcWork.left) - (frame.right - frame.left) - 2 * margin;
       const int roomHeight = (monitor.rcWork.bottom - monitor.rcWork.top) -
@@ -97,8 +97,8 @@ INT_PTR CALLBACK boxProcedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
                     ES_AUTOHSCROLL | ES_AUTOVSCROLL;
       bool tall = height > roomHeight;
       bool wide = width > roomWidth;
-      if (tall) width += ::GetSystemMetricsForDpi(SM_CXVSCROLL, systemDpi);
-      if (wide) height += ::GetSystemMetricsForDpi(SM_CYHSCROLL, systemDpi);
+      if (tall) width += ::GetSystemMetricsForDpi(SM_CXVSCROLL, windowDpi);
+      if (wide) height += ::GetSystemMetricsForDpi(SM_CYHSCROLL, windowDpi);
       tall = tall || height > roomHeight;
       wide = wide || width > roomWidth;
       if (tall) style |= WS_VSCROLL;
@@ -114,12 +114,10 @@ INT_PTR CALLBACK boxProcedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
       HWND ok = ::GetDlgItem(dialog, IDOK);
       ::SetWindowPos(ok, nullptr, margin + width - buttonWidth, margin + height + gap, buttonWidth,
                      buttonHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-      // The dialog's size for that client area, centred in the work area.
-      RECT outer = {0, 0, 2 * margin + width, 2 * margin + height + gap + buttonHeight};
-      ::AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(::GetWindowLongW(dialog, GWL_STYLE)),
-                                 FALSE, static_cast<DWORD>(::GetWindowLongW(dialog, GWL_EXSTYLE)),
-                                 systemDpi);
-      const int outerWidth = outer.right - outer.left, outerHeight = outer.bottom - outer.top;
+      // The dialog's size for that client area, frame and title bar included, centred in the
+      // work area.
+      const int outerWidth = 2 * margin + width + (frame.right - frame.left);
+      const int outerHeight = 2 * margin + height + gap + buttonHeight + (frame.bottom - frame.top);
       const RECT& work = monitor.rcWork;
       ::SetWindowPos(dialog, nullptr,
                      work.left + std::max(0L, (work.right - work.left - outerWidth) / 2),
